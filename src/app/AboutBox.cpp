@@ -1,0 +1,111 @@
+#include "AboutBox.h"
+
+#include "MeiSmoothBlotter.h"
+#include "TaskMainForm.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <memory>
+
+namespace zettlix {
+
+TAboutBox* AboutBox = nullptr;
+
+namespace {
+
+QFont pixelFont(const QFont& base, int pixels)
+{
+    QFont font = base;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint at)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAutoFillBackground(true);
+    label->move(at);
+    return label;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("Info"));
+    setFont(pixelFont(font(), 11));
+    setFixedSize(327, 216);
+
+    m_blotter = new TmeiSmoothBlotter(this);
+    m_blotter->setObjectName(QStringLiteral("meiSmoothBlotter1"));
+    m_blotter->setGeometry(rect());
+    m_blotter->setBorderWidth(8);
+    m_blotter->setColor(QColor(0, 128, 0));
+
+    auto* panel = new QFrame(m_blotter);
+    panel->setObjectName(QStringLiteral("Panel"));
+    panel->setGeometry(16, 19, 297, 142);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    panel->setAutoFillBackground(true);
+
+    auto* title = addLabel(panel, "Label1", QStringLiteral("Zettlix"), {86, 16});
+    title->setFont(pixelFont(font(), 32));
+    auto* version = addLabel(panel, "Version", QStringLiteral("Version 1.0"), {114, 51});
+    for (QLabel* blue : {title, version}) {
+        QPalette palette = blue->palette();
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        blue->setPalette(palette);
+    }
+
+    auto* rule = new QFrame(panel);
+    rule->setObjectName(QStringLiteral("Bevel1"));
+    rule->setGeometry(40, 75, 225, 2);
+    rule->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    rule->setLineWidth(1);
+
+    addLabel(panel, "Label2", QStringLiteral("Die Zettlix-Entwickler"), {66, 88});
+    addLabel(panel, "Copyright", QStringLiteral("© 2026 Zettlix"), {102, 104});
+
+    m_okButton = new QPushButton(QStringLiteral("OK"), m_blotter);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setGeometry(232, 176, 81, 24);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event)
+{
+    // No cancel button, so Escape does not close the dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TAboutBox::Execute(QWidget* owner)
+{
+    if (TaskMainForm && TaskMainForm->AboutOpen())
+        return;
+    if (TaskMainForm)
+        TaskMainForm->SetAboutOpen(true);
+    const auto cleanUp = qScopeGuard([] {
+        AboutBox = nullptr;
+        if (TaskMainForm)
+            TaskMainForm->SetAboutOpen(false);
+    });
+    auto box = std::make_unique<TAboutBox>(owner);
+    AboutBox = box.get();
+    box->exec();
+}
+
+} // namespace zettlix

@@ -1,0 +1,156 @@
+#include "TaskMainForm.h"
+
+#include "AboutBox.h"
+#include "Application.h"
+#include "Dispatch.h"
+#include "IniFile.h"
+#include "UserName.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace zettlix {
+
+TTaskMainForm* TaskMainForm = nullptr;
+
+namespace {
+
+const QString TrayTip = QStringLiteral("Zettlix");
+
+} // namespace
+
+TTaskMainForm::TTaskMainForm(QObject* parent)
+    : QObject(parent), m_rechtsPopupMenu(std::make_unique<QMenu>()),
+      m_aenderungTimer(new QTimer(this)), m_endeImage(QStringLiteral(":/icons/ende.png")),
+      m_anfangImage(QStringLiteral(":/icons/anfang.png"))
+{
+    setObjectName(QStringLiteral("TaskMainForm"));
+    m_rechtsPopupMenu->setObjectName(QStringLiteral("RechtsPopupMenu"));
+    m_aboutMenuItem = m_rechtsPopupMenu->addAction(QStringLiteral("&Über ..."));
+    m_aboutMenuItem->setObjectName(QStringLiteral("AboutMenuItem"));
+    m_rechtsPopupMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    m_beendenMenuItem = m_rechtsPopupMenu->addAction(QStringLiteral("&Beenden"));
+    m_beendenMenuItem->setObjectName(QStringLiteral("BeendenMenuItem"));
+    connect(m_aboutMenuItem, &QAction::triggered, this,
+            dispatch(this, [this] { AboutMenuItemClick(m_aboutMenuItem); }));
+    connect(m_beendenMenuItem, &QAction::triggered, this,
+            dispatch(this, [this] { BeendenMenuItemClick(m_beendenMenuItem); }));
+
+    m_aenderungTimer->setObjectName(QStringLiteral("AenderungTimer"));
+    m_aenderungTimer->setInterval(500);
+    connect(m_aenderungTimer, &QTimer::timeout, this,
+            dispatch(this, [this] { AenderungTimerTimer(m_aenderungTimer); }));
+
+    TaskMainForm = this;
+    dispatch(this, [this] { FormCreate(); })();
+}
+
+TTaskMainForm::~TTaskMainForm()
+{
+    dispatch(this, [this] { FormDestroy(); })();
+    TaskMainForm = nullptr;
+}
+
+void TTaskMainForm::FormCreate()
+{
+    ReadOptions();
+
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(m_anfangImage);
+    m_trayIcon->setToolTip(TrayTip);
+    connect(
+        m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+        dispatch(this, [this](QSystemTrayIcon::ActivationReason reason) { WMTrayIcon(reason); }));
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::fprintf(stderr, "zettlix: this desktop has no notification area (system tray) yet; "
+                             "Zettlix keeps running and its icon appears as soon as a tray host "
+                             "starts (on GNOME, install the AppIndicator extension)\n");
+    m_trayIcon->show();
+
+    m_notesOpen = false;
+    m_aboutOpen = false;
+}
+
+void TTaskMainForm::FormDestroy()
+{
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    m_trayIcon.reset();
+}
+
+void TTaskMainForm::ReadOptions()
+{
+    m_messageBoxEnabled = IniFile(SettingsFileName.toString()).read(SettingsKeys::MessageBox);
+}
+
+QString TTaskMainForm::CurrentUserName() const
+{
+    return currentLoginName();
+}
+
+void TTaskMainForm::WMTrayIcon(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        ShowNotes(this);
+        break;
+    case QSystemTrayIcon::Context:
+        ShowTrayMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+void TTaskMainForm::ShowNotes(QObject*)
+{
+    m_aenderungTimer->stop();
+    setPicture(Picture::Anfang);
+}
+
+void TTaskMainForm::ShowTrayMenu()
+{
+    const QPoint mouse = QCursor::pos();
+    m_rechtsPopupMenu->popup(QPoint(mouse.x(), mouse.y() - 20));
+    m_rechtsPopupMenu->activateWindow();
+}
+
+void TTaskMainForm::NotifyChange(QObject*)
+{
+    if (!m_aenderungTimer->isActive())
+        m_aenderungTimer->start();
+    if (m_messageBoxEnabled)
+        Application::instance()->messageBox(QStringLiteral("Änderungen in Zettlix ... !"),
+                                            QStringLiteral("Änderungen ..."),
+                                            MessageFlags::Ok | MessageFlags::IconInformation);
+}
+
+void TTaskMainForm::AenderungTimerTimer(QObject*)
+{
+    setPicture(m_iconData == Picture::Anfang ? Picture::Ende : Picture::Anfang);
+}
+
+void TTaskMainForm::AboutMenuItemClick(QObject*)
+{
+    TAboutBox::Execute(nullptr);
+}
+
+void TTaskMainForm::BeendenMenuItemClick(QObject*)
+{
+    // Ends every event loop of the main thread: open modal windows return first, and
+    // their owners free them on the way out.
+    QCoreApplication::quit();
+}
+
+void TTaskMainForm::setPicture(Picture picture)
+{
+    m_iconData = picture;
+    if (m_trayIcon)
+        m_trayIcon->setIcon(picture == Picture::Anfang ? m_anfangImage : m_endeImage);
+}
+
+} // namespace zettlix

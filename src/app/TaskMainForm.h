@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTimer;
+
+namespace zettlix {
+
+// The tray form: never shown, it owns the icon in the notification area, lets it blink
+// on a notified change, opens the notes window on a left click and pops up its menu
+// (About, quit) on a right click. Destroying it ends the program's presence.
+class TTaskMainForm : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Picture
+    {
+        Anfang,
+        Ende,
+    };
+
+    explicit TTaskMainForm(QObject* parent = nullptr);
+    ~TTaskMainForm() override;
+    TTaskMainForm(const TTaskMainForm&) = delete;
+    TTaskMainForm& operator=(const TTaskMainForm&) = delete;
+
+    void ReadOptions();
+    QString CurrentUserName() const;
+
+    // Single-instance guards of the About dialog and the notes window.
+    bool AboutOpen() const { return m_aboutOpen; }
+    void SetAboutOpen(bool open) { m_aboutOpen = open; }
+    bool NotesOpen() const { return m_notesOpen; }
+    bool MessageBoxEnabled() const { return m_messageBoxEnabled; }
+
+    // Handlers; each runs through the dispatcher when bound to an event.
+    void WMTrayIcon(QSystemTrayIcon::ActivationReason reason);
+    void ShowNotes(QObject* sender);
+    void ShowTrayMenu();
+    void NotifyChange(QObject* sender);
+    void AenderungTimerTimer(QObject* sender);
+    void AboutMenuItemClick(QObject* sender);
+    void BeendenMenuItemClick(QObject* sender);
+
+    // The components, for those who watch the form.
+    QSystemTrayIcon& TrayIcon() const { return *m_trayIcon; }
+    QMenu& RechtsPopupMenu() const { return *m_rechtsPopupMenu; }
+    QAction& AboutMenuItem() const { return *m_aboutMenuItem; }
+    QAction& BeendenMenuItem() const { return *m_beendenMenuItem; }
+    QTimer& AenderungTimer() const { return *m_aenderungTimer; }
+    // The picture the icon shows now.
+    Picture ShownPicture() const { return m_iconData; }
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void setPicture(Picture picture);
+
+    std::unique_ptr<QMenu> m_rechtsPopupMenu;
+    QAction* m_aboutMenuItem = nullptr;
+    QAction* m_beendenMenuItem = nullptr;
+    QTimer* m_aenderungTimer = nullptr;
+    QIcon m_endeImage;
+    QIcon m_anfangImage;
+    bool m_aboutOpen = false;
+    bool m_notesOpen = false;
+    bool m_messageBoxEnabled = false;
+    Picture m_iconData = Picture::Anfang;
+    std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+};
+
+// The program-wide reference to the one tray form; empty before and after its life.
+extern TTaskMainForm* TaskMainForm;
+
+} // namespace zettlix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "MessageService.h"
+
+#include <QList>
+#include <QPointer>
+
+class QMessageBox;
+
+namespace zettlix {
+
+// Message boxes on the screen, modal over the application's windows.
+class QtMessageService final : public MessageService
+{
+public:
+    QtMessageService() = default;
+    ~QtMessageService() override;
+
+    int show(const QString& text, const QString& caption, int flags) override;
+    void closeAll() override;
+
+private:
+    QList<QPointer<QMessageBox>> m_open;
+};
+
+} // namespace zettlix
