@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,19 +15,37 @@ constexpr const char* NoDisplay =
     "zettlix: no graphical display: start Zettlix inside a desktop session, or give it a "
     "virtual one (for example: xvfb-run -a zettlix)\n";
 
-// Qt aborts when it cannot reach a display; say what is wrong instead, and exit 1.
+// Qt aborts when it cannot reach a display, after a few lines of its own. While the Qt
+// application is being created its messages are held back: on that abort the program
+// says in one line what is wrong and exits with 1; otherwise they are let through.
+struct HeldMessage
+{
+    QtMsgType type;
+    QString text;
+};
+QList<HeldMessage> heldMessages;
 QtMessageHandler previousHandler = nullptr;
 
-void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void holdingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg &&
-        (message.contains(QLatin1String("could not connect to display")) ||
-         message.contains(QLatin1String("no Qt platform plugin could be initialized")))) {
-        std::fputs(NoDisplay, stderr);
-        std::_Exit(1);
-    }
-    if (previousHandler)
+    if (type == QtFatalMsg) {
+        if (message.contains(QLatin1String("could not connect to display")) ||
+            message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
+            std::fputs(NoDisplay, stderr);
+            std::_Exit(1);
+        }
         previousHandler(type, context, message);
+        return;
+    }
+    heldMessages.append({type, message});
+}
+
+void releaseMessages()
+{
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage& held : std::as_const(heldMessages))
+        previousHandler(held.type, QMessageLogContext(), held.text);
+    heldMessages.clear();
 }
 
 bool hasDisplay()
@@ -46,9 +65,9 @@ int main(int argc, char** argv)
         std::fputs(NoDisplay, stderr);
         return 1;
     }
-    previousHandler = qInstallMessageHandler(messageHandler);
-
+    previousHandler = qInstallMessageHandler(holdingHandler);
     QApplication qtApplication(argc, argv);
+    releaseMessages();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/anfang.png")));
 
