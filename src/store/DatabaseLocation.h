@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zettlix {
+
+// Where an alias points: an SQLite file, or a PostgreSQL database named by libpq
+// connection parameters or a service name.
+struct DatabaseLocation
+{
+    enum class Kind
+    {
+        Sqlite,
+        Postgres,
+    };
+
+    QString alias;
+    Kind kind = Kind::Sqlite;
+    QString path;       // Sqlite
+    QString connection; // Postgres: "service=zettlix" or "host=... dbname=..."
+    QString configFile; // the file that sets the alias; empty for the built-in default
+
+    // For messages: the alias, where it points and who said so.
+    QString describe() const;
+};
+
+// The alias configuration: a file "zettlix/aliases.conf" in the XDG configuration
+// directories (the user's first, then the system's, /etc/xdg by default), with one
+// section per alias:
+//
+//   [Zettlix]
+//   Engine=sqlite              or   Engine=postgresql
+//   Path=/srv/notes/Zettlix.db      Connection=service=zettlix
+//
+// An alias that no file names is an SQLite file in the user's data directory.
+class AliasConfig
+{
+public:
+    static QStringList configFiles();
+    static QString defaultSqlitePath();
+    // Throws EDatabaseError naming the configuration file when its entry is unusable.
+    static DatabaseLocation resolve(const QString& alias);
+};
+
+} // namespace zettlix

@@ -1,0 +1,45 @@
+#include "Engine.h"
+
+namespace zettlix {
+
+QString Engine::encodeDateTime(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+namespace {
+
+// Reads "yyyy-MM-dd HH:mm:ss" by hand: it runs once per row of the topic list.
+int digits(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+QDateTime Engine::decodeDateTime(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime stamp = value.toDateTime();
+        return QDateTime(stamp.date(), stamp.time());
+    }
+    const QString text = value.toString();
+    if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':') {
+        const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+        const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+} // namespace zettlix

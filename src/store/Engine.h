@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+class QSqlDatabase;
+
+namespace zettlix {
+
+class Session;
+struct DatabaseLocation;
+
+// What differs between the database engines behind an alias. Everything else, every
+// statement of the datasets included, is the same on all of them.
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+
+    virtual QString driverName() const = 0;
+    // Sets up the connection before it opens; may create what the engine needs first.
+    virtual void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) = 0;
+    // Runs once the connection is open: settings, and the schema on first use.
+    virtual void afterOpen(Session& session) = 0;
+
+    // Starts a transaction that writes.
+    virtual QString beginSql() const = 0;
+    // Reads a table's change counter and keeps other writers of the table waiting until
+    // the transaction ends.
+    virtual QString lockCounterSql() const = 0;
+    // "column equals ?", where NULL equals NULL.
+    virtual QString sameAs(const QString& column) const = 0;
+    // Cheap: may another session have committed since the last call? True when unsure.
+    virtual bool othersMayHaveCommitted(Session& session) = 0;
+    // The engine error code (EngineErrorCode) that an error of the driver stands for.
+    virtual int engineCode(const QSqlError& error) const = 0;
+
+    // Time stamps travel as text of whole seconds, which compares exactly.
+    static QString encodeDateTime(const QDateTime& value);
+    static QDateTime decodeDateTime(const QVariant& value);
+};
+
+} // namespace zettlix

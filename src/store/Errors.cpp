@@ -1,0 +1,43 @@
+#include "Errors.h"
+
+namespace zettlix {
+
+EDBEngineError::EDBEngineError(QString message, QList<EngineErrorEntry> errors)
+    : EDatabaseError(std::move(message)), m_errors(std::move(errors))
+{}
+
+namespace DataMessages {
+
+QString fieldMustHaveValue(const QString& field)
+{
+    return QStringLiteral("Field '%1' must have a value").arg(field);
+}
+
+QString notInEditMode()
+{
+    return QStringLiteral("Dataset not in edit or insert mode");
+}
+
+QString emptyDataset()
+{
+    return QStringLiteral("Cannot perform this operation on an empty dataset");
+}
+
+QString readOnlyDataset()
+{
+    return QStringLiteral("Cannot modify a read-only dataset");
+}
+
+QString recordChanged()
+{
+    return QStringLiteral("Record changed or deleted by another user");
+}
+
+QString notOpen(const QString& dataset)
+{
+    return QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(dataset);
+}
+
+} // namespace DataMessages
+
+} // namespace zettlix

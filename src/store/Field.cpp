@@ -1,0 +1,141 @@
+#include "Field.h"
+
+#include "Dataset.h"
+#include "DateTimeText.h"
+#include "Engine.h"
+#include "Errors.h"
+
+namespace zettlix {
+
+Field::Field(Dataset& dataset, int index, FieldDef def)
+    : m_dataset(dataset), m_index(index), m_def(std::move(def))
+{}
+
+QVariant Field::value() const
+{
+    return m_dataset.fieldValue(*this);
+}
+
+QString Field::asString() const
+{
+    return textOf(value());
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (m_def.type == FieldType::DateTime)
+        return v.toDateTime();
+    return textToDateTime(v.toString());
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (m_def.type == FieldType::Boolean || v.isNull())
+        return v.toBool();
+    return normalise(fromText(v.toString())).toBool();
+}
+
+QString Field::displayText() const
+{
+    return displayTextOf(value());
+}
+
+void Field::setValue(const QVariant& value)
+{
+    m_dataset.setFieldValue(*this, normalise(value));
+}
+
+void Field::setAsString(const QString& text)
+{
+    setValue(fromText(text));
+}
+
+void Field::setAsDateTime(const QDateTime& value)
+{
+    setValue(value);
+}
+
+void Field::setAsBoolean(bool value)
+{
+    setValue(value);
+}
+
+QVariant Field::fromText(const QString& text) const
+{
+    if (text.isEmpty())
+        return {};
+    switch (m_def.type) {
+    case FieldType::DateTime:
+        return textToDateTime(text);
+    case FieldType::Boolean:
+        if (text.compare(u"true", Qt::CaseInsensitive) == 0 || text == u"T" || text == u"1")
+            return true;
+        if (text.compare(u"false", Qt::CaseInsensitive) == 0 || text == u"F" || text == u"0")
+            return false;
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value for field '%2'")
+                                 .arg(text, m_def.name));
+    case FieldType::String:
+    case FieldType::Memo:
+        break;
+    }
+    return text;
+}
+
+QVariant Field::normalise(const QVariant& value) const
+{
+    if (value.isNull())
+        return {};
+    switch (m_def.type) {
+    case FieldType::DateTime: {
+        const QDateTime stamp = value.metaType().id() == QMetaType::QDateTime
+                                    ? value.toDateTime()
+                                    : Engine::decodeDateTime(value);
+        if (!stamp.isValid())
+            return {};
+        const QTime time = stamp.time();
+        return QDateTime(stamp.date(), QTime(time.hour(), time.minute(), time.second()));
+    }
+    case FieldType::Boolean:
+        return value.toBool();
+    case FieldType::String: {
+        QString text = value.toString();
+        if (m_def.size > 0 && text.size() > m_def.size)
+            text.truncate(m_def.size);
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    case FieldType::Memo: {
+        QString text = value.toString();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    }
+    return value;
+}
+
+QString Field::textOf(const QVariant& value) const
+{
+    if (value.isNull())
+        return {};
+    switch (m_def.type) {
+    case FieldType::DateTime:
+        return dateTimeToText(value.toDateTime());
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::String:
+    case FieldType::Memo:
+        break;
+    }
+    return value.toString();
+}
+
+QString Field::displayTextOf(const QVariant& value) const
+{
+    if (m_def.type == FieldType::Memo)
+        return value.isNull() ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+    return textOf(value);
+}
+
+} // namespace zettlix

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace zettlix {
+
+class Dataset;
+
+enum class FieldType
+{
+    DateTime,
+    String,
+    Memo,
+    Boolean,
+};
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0; // strings: the most characters kept
+    bool required = false;
+    bool calculated = false;
+};
+
+// A persistent field of a dataset: reads and writes its column of the current row.
+// Values are held normalised: a date and time of whole seconds, a string, a boolean, or
+// null. Writing a string longer than the field keeps its first characters; an empty
+// string is null.
+class Field
+{
+public:
+    Field(Dataset& dataset, int index, FieldDef def);
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
+
+    Dataset& dataSet() const { return m_dataset; }
+    int index() const { return m_index; }
+    const QString& fieldName() const { return m_def.name; }
+    FieldType dataType() const { return m_def.type; }
+    int size() const { return m_def.size; }
+    bool required() const { return m_def.required; }
+    bool calculated() const { return m_def.calculated; }
+
+    QVariant value() const;
+    bool isNull() const { return value().isNull(); }
+    QString asString() const;
+    QDateTime asDateTime() const;
+    bool asBoolean() const;
+    // What a grid shows: a memo shows only a placeholder.
+    QString displayText() const;
+
+    void setValue(const QVariant& value);
+    void setAsString(const QString& text);
+    void setAsDateTime(const QDateTime& value);
+    void setAsBoolean(bool value);
+    void clear() { setValue(QVariant()); }
+
+    // The typed value that a text stands for in this field; throws when it stands for none.
+    QVariant fromText(const QString& text) const;
+    // Brings a value into the field's normal form (and cuts a string to size).
+    QVariant normalise(const QVariant& value) const;
+    // The text forms of a value of this field.
+    QString textOf(const QVariant& value) const;
+    QString displayTextOf(const QVariant& value) const;
+
+private:
+    Dataset& m_dataset;
+    int m_index;
+    FieldDef m_def;
+};
+
+} // namespace zettlix

@@ -1,0 +1,128 @@
+#include "NotizDataModule.h"
+
+#include "Errors.h"
+#include "Session.h"
+
+namespace zettlix {
+
+TNotizDataModule* NotizDataModule = nullptr;
+
+namespace {
+
+FieldDef zeitmarke(bool required)
+{
+    return {QStringLiteral("Zeitmarke"), FieldType::DateTime, 0, required};
+}
+FieldDef absender(bool required)
+{
+    return {QStringLiteral("Absender"), FieldType::String, AbsenderSize, required};
+}
+FieldDef betref(bool required)
+{
+    return {QStringLiteral("Betref"), FieldType::String, BetrefSize, required};
+}
+FieldDef notiz()
+{
+    return {QStringLiteral("Notiz"), FieldType::Memo, 0, false};
+}
+FieldDef privat(bool required)
+{
+    return {QStringLiteral("Privat"), FieldType::Boolean, 0, required};
+}
+
+// Public notes first, then the user's own private ones, each by subject. The note text is
+// not read: the tree never shows it.
+const QString TopicsSql =
+    QStringLiteral(R"(SELECT notiz."Zeitmarke", notiz."Absender", notiz."Betref", notiz."Privat"
+FROM notiz
+WHERE ( ( notiz."Absender" = ? ) AND
+        ( notiz."Privat" = TRUE ) ) OR
+      ( notiz."Privat" = FALSE )
+ORDER BY notiz."Privat", notiz."Betref")");
+
+const QString NotizSql = QStringLiteral(
+    R"(SELECT notiz."Zeitmarke", notiz."Absender", notiz."Betref", notiz."Notiz", notiz."Privat"
+FROM notiz
+WHERE ( notiz."Betref" = ? ) AND
+      ( notiz."Zeitmarke" = ? ))");
+
+} // namespace
+
+TNotizDataModule::TNotizDataModule(std::shared_ptr<Session> session, const QString& currentUser,
+                                   QObject* parent)
+    : QObject(parent), m_session(std::move(session)), TopicsQuery(*m_session, this),
+      TopicsQueryZeitmarke(TopicsQuery.addField(zeitmarke(false))),
+      TopicsQueryAbsender(TopicsQuery.addField(absender(false))),
+      TopicsQueryBetref(TopicsQuery.addField(betref(false))),
+      TopicsQueryPrivat(TopicsQuery.addField(privat(false))),
+      TopicsQueryTyp(
+          TopicsQuery.addField({QStringLiteral("Typ"), FieldType::String, 10, false, true})),
+      LoeschenTable(*m_session, this),
+      LoeschenTableZeitmarke(LoeschenTable.addField(zeitmarke(true))),
+      LoeschenTableAbsender(LoeschenTable.addField(absender(true))),
+      LoeschenTableBetref(LoeschenTable.addField(betref(true))),
+      LoeschenTableNotiz(LoeschenTable.addField(notiz())),
+      LoeschenTablePrivat(LoeschenTable.addField(privat(true))),
+      LoeschenDataSource(&LoeschenTable, this), SpeichernTable(*m_session, this),
+      SpeichernTableZeitmarke(SpeichernTable.addField(zeitmarke(true))),
+      SpeichernTableAbsender(SpeichernTable.addField(absender(true))),
+      SpeichernTableBetref(SpeichernTable.addField(betref(true))),
+      SpeichernTableNotiz(SpeichernTable.addField(notiz())),
+      SpeichernTablePrivat(SpeichernTable.addField(privat(true))), NotizQuery(*m_session, this),
+      NotizQueryZeitmarke(NotizQuery.addField(zeitmarke(false))),
+      NotizQueryAbsender(NotizQuery.addField(absender(false))),
+      NotizQueryBetref(NotizQuery.addField(betref(false))),
+      NotizQueryNotiz(NotizQuery.addField(notiz())),
+      NotizQueryPrivat(NotizQuery.addField(privat(false)))
+{
+    setObjectName(QStringLiteral("NotizDataModule"));
+
+    TopicsQuery.setObjectName(QStringLiteral("TopicsQuery"));
+    TopicsQuery.setSql(TopicsSql);
+    TopicsQuery.addParam(FieldType::String);
+    TopicsQuery.setUnidirectional(true);
+    TopicsQuery.onCalcFields = [this](Dataset& dataSet) { TopicsQueryCalcFields(dataSet); };
+
+    LoeschenTable.setObjectName(QStringLiteral("LoeschenTable"));
+    LoeschenTable.setTableName(QStringLiteral("no_loe"));
+    LoeschenTable.setRowIdColumn(QStringLiteral("Nr"));
+    // For the module's whole life the bin holds only what the user's tree would list.
+    LoeschenTable.setRestriction(QStringLiteral(R"("Privat" = FALSE OR "Absender" = ?)"),
+                                 {currentUser});
+    LoeschenTable.beforeEdit = [this](Dataset& dataSet) { LoeschenTableBeforeEdit(dataSet); };
+    LoeschenDataSource.setObjectName(QStringLiteral("LoeschenDataSource"));
+
+    SpeichernTable.setObjectName(QStringLiteral("SpeichernTable"));
+    SpeichernTable.setTableName(QStringLiteral("notiz"));
+    SpeichernTable.setKeyFields(
+        {QStringLiteral("Zeitmarke"), QStringLiteral("Absender"), QStringLiteral("Betref")});
+
+    NotizQuery.setObjectName(QStringLiteral("NotizQuery"));
+    NotizQuery.setSql(NotizSql);
+    NotizQuery.addParam(FieldType::String);
+    NotizQuery.addParam(FieldType::DateTime);
+    NotizQuery.setLiveTable(QStringLiteral("notiz"));
+
+    LoeschenTable.open();
+    SpeichernTable.open();
+    NotizDataModule = this;
+}
+
+TNotizDataModule::~TNotizDataModule()
+{
+    if (NotizDataModule == this)
+        NotizDataModule = nullptr;
+}
+
+void TNotizDataModule::TopicsQueryCalcFields(Dataset&)
+{
+    TopicsQueryTyp.setAsString(TopicsQueryPrivat.asBoolean() ? QStringLiteral("Privat")
+                                                             : QStringLiteral("Offentlich"));
+}
+
+void TNotizDataModule::LoeschenTableBeforeEdit(Dataset&)
+{
+    throw EProgrammError(QStringLiteral("Man darf diese Datensatz nicht verändern..."));
+}
+
+} // namespace zettlix

@@ -1,0 +1,293 @@
+#include "Session.h"
+
+#include "Engine.h"
+#include "Errors.h"
+#include "SqliteEngine.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QVariant>
+
+#include <algorithm>
+#include <limits>
+
+namespace zettlix {
+
+namespace {
+
+std::unique_ptr<Engine> engineFor(const DatabaseLocation& location)
+{
+    if (location.kind == DatabaseLocation::Kind::Postgres)
+        throw EDatabaseError(QStringLiteral("Cannot open %1: this build of Zettlix has no "
+                                            "PostgreSQL engine")
+                                 .arg(location.describe()));
+    return std::make_unique<SqliteEngine>();
+}
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("zettlix-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+Session::Session(DatabaseLocation location)
+    : m_location(std::move(location)), m_engine(engineFor(m_location)),
+      m_connectionName(nextConnectionName())
+{
+    try {
+        open();
+    } catch (...) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+Session::~Session()
+{
+    if (m_depth > 0)
+        rollbackOutermost();
+    for (TableWatch* watch : m_watches)
+        watch->m_session = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+std::shared_ptr<Session> Session::forAlias(const QString& alias)
+{
+    // Main thread only, like everything that uses the database.
+    static std::map<QString, std::weak_ptr<Session>> sessions;
+    if (auto existing = sessions[alias].lock())
+        return existing;
+    auto session = std::make_shared<Session>(AliasConfig::resolve(alias));
+    sessions[alias] = session;
+    return session;
+}
+
+void Session::open()
+{
+    if (!QSqlDatabase::isDriverAvailable(m_engine->driverName()))
+        throw EDatabaseError(
+            QStringLiteral("Cannot open %1: the Qt database driver %2 is not installed")
+                .arg(m_location.describe(), m_engine->driverName()));
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_engine->driverName(), m_connectionName);
+    m_engine->prepareConnection(db, m_location);
+    if (!db.open())
+        throw EDBEngineError(
+            QStringLiteral("Cannot open %1: %2").arg(m_location.describe(), db.lastError().text()),
+            {{EngineErrorCode::Unavailable, db.lastError().text()}});
+    m_engine->afterOpen(*this);
+}
+
+QSqlDatabase Session::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlQuery Session::prepare(const QString& sql) const
+{
+    QSqlQuery query(database());
+    if (!query.prepare(sql))
+        raise(query.lastError());
+    return query;
+}
+
+void Session::exec(QSqlQuery& query) const
+{
+    if (!query.exec())
+        raise(query.lastError());
+}
+
+void Session::execSql(const QString& sql) const
+{
+    QSqlQuery query(database());
+    if (!query.exec(sql))
+        raise(query.lastError());
+}
+
+void Session::raise(const QSqlError& error) const
+{
+    const int code = m_engine->engineCode(error);
+    QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (code == EngineErrorCode::KeyViolation)
+        message = QStringLiteral("Key violation");
+    throw EDBEngineError(message, {{code, message}});
+}
+
+Session::Transaction::Transaction(Session& session)
+    : m_session(session), m_outermost(session.m_depth == 0)
+{
+    if (m_outermost) {
+        m_session.execSql(m_session.m_engine->beginSql());
+        m_session.m_rollbackOnly = false;
+        m_session.m_countsBefore.clear();
+    }
+    ++m_session.m_depth;
+}
+
+Session::Transaction::~Transaction()
+{
+    --m_session.m_depth;
+    if (m_done)
+        return;
+    if (m_outermost)
+        m_session.rollbackOutermost();
+    else
+        m_session.m_rollbackOnly = true;
+}
+
+void Session::Transaction::commit()
+{
+    if (m_done)
+        return;
+    if (m_outermost) {
+        if (m_session.m_rollbackOnly)
+            throw EDatabaseError(QStringLiteral("The transaction was rolled back"));
+        m_session.commitOutermost();
+    }
+    m_done = true;
+}
+
+void Session::commitOutermost()
+{
+    std::map<QString, qint64> after;
+    for (const auto& [table, before] : m_countsBefore)
+        after[table] = changeCount(table);
+    execSql(QStringLiteral("COMMIT"));
+    for (const auto& [table, before] : m_countsBefore)
+        if (after[table] > before) {
+            m_ownChanges[table].emplace_back(before, after[table]);
+            m_ownCommitSinceCheck = true;
+            pruneOwnChanges(table);
+        }
+    m_countsBefore.clear();
+}
+
+void Session::rollbackOutermost() noexcept
+{
+    QSqlQuery query(database());
+    query.exec(QStringLiteral("ROLLBACK"));
+    m_countsBefore.clear();
+    m_rollbackOnly = false;
+}
+
+void Session::noteWrite(const QString& table)
+{
+    Q_ASSERT(m_depth > 0);
+    if (m_countsBefore.count(table))
+        return;
+    QSqlQuery query = prepare(m_engine->lockCounterSql());
+    query.addBindValue(table);
+    exec(query);
+    m_countsBefore[table] = query.next() ? query.value(0).toLongLong() : 0;
+}
+
+qint64 Session::changeCount(const QString& table) const
+{
+    QSqlQuery query = prepare(QStringLiteral("SELECT seq FROM zettlix_changes WHERE tbl = ?"));
+    query.addBindValue(table);
+    exec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+Session::TableWatch::TableWatch(Session& session, QString table, ChangeCallback callback,
+                                qint64 seen)
+    : m_session(&session), m_table(std::move(table)), m_callback(std::move(callback)), m_seen(seen)
+{}
+
+Session::TableWatch::~TableWatch()
+{
+    if (!m_session)
+        return;
+    auto& watches = m_session->m_watches;
+    watches.erase(std::remove(watches.begin(), watches.end(), this), watches.end());
+    m_session->pruneOwnChanges(m_table);
+}
+
+std::unique_ptr<Session::TableWatch> Session::watchTable(const QString& table,
+                                                         ChangeCallback callback)
+{
+    std::unique_ptr<TableWatch> watch(
+        new TableWatch(*this, table, std::move(callback), changeCount(table)));
+    m_watches.push_back(watch.get());
+    return watch;
+}
+
+void Session::checkForChanges()
+{
+    if (m_watches.empty())
+        return;
+    if (!m_ownCommitSinceCheck && !m_engine->othersMayHaveCommitted(*this))
+        return;
+    m_ownCommitSinceCheck = false;
+    QSqlQuery query = prepare(QStringLiteral("SELECT tbl, seq FROM zettlix_changes"));
+    exec(query);
+    std::map<QString, qint64> counts;
+    while (query.next())
+        counts[query.value(0).toString()] = query.value(1).toLongLong();
+    query.finish();
+    deliver(counts);
+}
+
+void Session::probe(const QString& table)
+{
+    deliver({{table, changeCount(table)}});
+}
+
+void Session::deliver(const std::map<QString, qint64>& counts)
+{
+    // Newest registration first; a callback may end registrations meanwhile.
+    const std::vector<TableWatch*> watches(m_watches.rbegin(), m_watches.rend());
+    for (TableWatch* watch : watches) {
+        if (std::find(m_watches.begin(), m_watches.end(), watch) == m_watches.end())
+            continue;
+        const auto count = counts.find(watch->m_table);
+        if (count == counts.end() || count->second == watch->m_seen)
+            continue;
+        const TableChange change{watch->m_table,
+                                 !ownChangesCover(watch->m_table, watch->m_seen, count->second)};
+        watch->m_seen = count->second;
+        watch->m_callback(change);
+    }
+    for (const auto& [table, count] : counts)
+        pruneOwnChanges(table);
+}
+
+bool Session::ownChangesCover(const QString& table, qint64 from, qint64 to) const
+{
+    if (to < from)
+        return false; // the counter went back: the database was replaced
+    const auto found = m_ownChanges.find(table);
+    if (found == m_ownChanges.end())
+        return from == to;
+    std::vector<std::pair<qint64, qint64>> ranges = found->second;
+    std::sort(ranges.begin(), ranges.end());
+    qint64 covered = from;
+    for (const auto& [start, end] : ranges) {
+        if (start > covered)
+            break;
+        covered = std::max(covered, end);
+    }
+    return covered >= to;
+}
+
+void Session::pruneOwnChanges(const QString& table)
+{
+    auto found = m_ownChanges.find(table);
+    if (found == m_ownChanges.end())
+        return;
+    qint64 oldest = std::numeric_limits<qint64>::max();
+    for (const TableWatch* watch : m_watches)
+        if (watch->m_table == table)
+            oldest = std::min(oldest, watch->m_seen);
+    auto& ranges = found->second;
+    ranges.erase(std::remove_if(ranges.begin(), ranges.end(),
+                                [oldest](const auto& range) { return range.second <= oldest; }),
+                 ranges.end());
+}
+
+} // namespace zettlix

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "DatabaseLocation.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace zettlix {
+
+class Engine;
+
+// A change of a watched table: which table, and whether another session committed (at
+// least part of) it. Own writes are reported too, as not foreign.
+struct TableChange
+{
+    QString table;
+    bool foreign = false;
+};
+
+// One connection to the database behind an alias, used by the main thread only. The
+// program keeps one session per alias (forAlias), so that it can tell its own commits
+// from everybody else's: triggers count every change of a table in the database itself,
+// and the session remembers which counts its own transactions produced.
+class Session
+{
+public:
+    using ChangeCallback = std::function<void(const TableChange&)>;
+
+    // Opens the database; creates the schema on first use. Throws EDatabaseError.
+    explicit Session(DatabaseLocation location);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The program's session on an alias, opened on first use and shared while used.
+    static std::shared_ptr<Session> forAlias(const QString& alias);
+
+    const DatabaseLocation& location() const { return m_location; }
+    Engine& engine() const { return *m_engine; }
+    QSqlDatabase database() const;
+
+    QSqlQuery prepare(const QString& sql) const;
+    // Executes a prepared query; throws EDBEngineError on failure.
+    void exec(QSqlQuery& query) const;
+    void execSql(const QString& sql) const;
+    [[noreturn]] void raise(const QSqlError& error) const;
+
+    // A transaction scope: commits on commit(), rolls back when left without it. A scope
+    // opened inside another joins it.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Session& session);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        void commit();
+
+    private:
+        Session& m_session;
+        bool m_outermost;
+        bool m_done = false;
+    };
+    bool inTransaction() const { return m_depth > 0; }
+    // Called inside a transaction before its first write to a table.
+    void noteWrite(const QString& table);
+
+    // A registration of a table-changed callback. Callbacks registered later for the same
+    // table are called first; destroying the registration ends it.
+    class TableWatch
+    {
+    public:
+        ~TableWatch();
+        TableWatch(const TableWatch&) = delete;
+        TableWatch& operator=(const TableWatch&) = delete;
+        const QString& table() const { return m_table; }
+
+    private:
+        friend class Session;
+        TableWatch(Session& session, QString table, ChangeCallback callback, qint64 seen);
+
+        Session* m_session;
+        QString m_table;
+        ChangeCallback m_callback;
+        qint64 m_seen;
+    };
+    std::unique_ptr<TableWatch> watchTable(const QString& table, ChangeCallback callback);
+
+    // The engine-wide check: reports the changes of every watched table.
+    void checkForChanges();
+    // The cheap probe of one table.
+    void probe(const QString& table);
+
+    qint64 changeCount(const QString& table) const;
+
+private:
+    void open();
+    void commitOutermost();
+    void rollbackOutermost() noexcept;
+    void deliver(const std::map<QString, qint64>& counts);
+    bool ownChangesCover(const QString& table, qint64 from, qint64 to) const;
+    void pruneOwnChanges(const QString& table);
+
+    DatabaseLocation m_location;
+    std::unique_ptr<Engine> m_engine;
+    QString m_connectionName;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+    std::map<QString, qint64> m_countsBefore; // tables written in the open transaction
+    // Ranges (from, to] of change counts that this session's commits produced.
+    std::map<QString, std::vector<std::pair<qint64, qint64>>> m_ownChanges;
+    bool m_ownCommitSinceCheck = false;
+    std::vector<TableWatch*> m_watches;
+};
+
+} // namespace zettlix

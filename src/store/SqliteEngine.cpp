@@ -1,0 +1,172 @@
+#include "SqliteEngine.h"
+
+#include "DatabaseLocation.h"
+#include "Errors.h"
+#include "Session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zettlix {
+
+namespace {
+
+// SQLite's extended result codes.
+constexpr int ConstraintPrimaryKey = 1555;
+constexpr int ConstraintUnique = 2067;
+constexpr int Busy = 5;
+constexpr int Locked = 6;
+
+// A new database in a group-writable folder (one that several users share) is created
+// group-writable; SQLite gives its -wal and -shm files the same mode.
+void createDatabaseFile(const QString& path, const DatabaseLocation& location)
+{
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    if (location.configFile.isEmpty()) {
+        if (!QDir().mkpath(dir))
+            throw EDatabaseError(
+                QStringLiteral("Cannot create the folder %1 for %2").arg(dir, location.describe()));
+    } else if (!QFileInfo(dir).isDir()) {
+        throw EDatabaseError(QStringLiteral("Cannot open %1: the folder %2 does not exist")
+                                 .arg(location.describe(), dir));
+    }
+    struct stat dirStat
+    {
+    };
+    const bool shared =
+        ::stat(QFile::encodeName(dir).constData(), &dirStat) == 0 && (dirStat.st_mode & S_IWGRP);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return;
+        throw EDatabaseError(
+            QStringLiteral("Cannot create %1: %2")
+                .arg(location.describe(), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    if (shared)
+        ::fchmod(fd, 0664);
+    ::close(fd);
+}
+
+QVariant pragma(Session& session, const QString& sql)
+{
+    QSqlQuery query(session.database());
+    if (!query.exec(sql))
+        session.raise(query.lastError());
+    return query.next() ? query.value(0) : QVariant();
+}
+
+} // namespace
+
+void SqliteEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation& location)
+{
+    if (!QFileInfo::exists(location.path))
+        createDatabaseFile(location.path, location);
+    db.setDatabaseName(location.path);
+    // Several users of one machine write the same file: wait for a lock instead of
+    // failing with "database is locked".
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+}
+
+void SqliteEngine::afterOpen(Session& session)
+{
+    const QString mode = pragma(session, QStringLiteral("PRAGMA journal_mode=WAL")).toString();
+    if (mode.compare(u"wal", Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("Cannot open %1: it cannot be switched to WAL mode")
+                                 .arg(session.location().describe()));
+    pragma(session, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    const int version = pragma(session, QStringLiteral("PRAGMA user_version")).toInt();
+    if (version > SchemaVersion)
+        throw EDatabaseError(QStringLiteral("Cannot open %1: it was made by a newer Zettlix "
+                                            "(schema %2, this program knows %3)")
+                                 .arg(session.location().describe())
+                                 .arg(version)
+                                 .arg(SchemaVersion));
+    if (version < SchemaVersion)
+        createSchema(session);
+    m_dataVersion = pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+void SqliteEngine::createSchema(Session& session)
+{
+    Session::Transaction transaction(session);
+    // Another program may have created it while this one waited for the lock.
+    if (pragma(session, QStringLiteral("PRAGMA user_version")).toInt() >= SchemaVersion) {
+        transaction.commit();
+        return;
+    }
+    const QString noteColumns = QStringLiteral(R"(
+        "Zeitmarke" TEXT NOT NULL,
+        "Absender" TEXT NOT NULL,
+        "Betref" TEXT NOT NULL,
+        "Notiz" TEXT,
+        "Privat" INTEGER NOT NULL)");
+    const QStringList statements{
+        QStringLiteral(R"(CREATE TABLE notiz (%1,
+            PRIMARY KEY ("Zeitmarke", "Absender", "Betref")))")
+            .arg(noteColumns),
+        QStringLiteral(R"(CREATE INDEX notiz_topics ON notiz ("Privat", "Betref"))"),
+        // The bin keeps its rows in the order they arrived; "Nr" is that order, not a key
+        // of the note, so a note deleted twice is kept twice.
+        QStringLiteral(R"(CREATE TABLE no_loe ("Nr" INTEGER PRIMARY KEY, %1))").arg(noteColumns),
+        QStringLiteral("CREATE TABLE zettlix_changes (tbl TEXT PRIMARY KEY, seq INTEGER NOT NULL)"),
+        QStringLiteral("INSERT INTO zettlix_changes VALUES ('notiz', 0), ('no_loe', 0)"),
+    };
+    for (const QString& statement : statements)
+        session.execSql(statement);
+    // Every change counts, whoever makes it: the sqlite3 shell as much as Zettlix.
+    for (const char* table : {"notiz", "no_loe"})
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            session.execSql(QStringLiteral("CREATE TRIGGER %1_%2_counts AFTER %2 ON %1 "
+                                           "BEGIN UPDATE zettlix_changes SET seq = seq + 1 "
+                                           "WHERE tbl = '%1'; END")
+                                .arg(QLatin1String(table), QLatin1String(event)));
+    session.execSql(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    transaction.commit();
+}
+
+QString SqliteEngine::lockCounterSql() const
+{
+    // BEGIN IMMEDIATE already holds the write lock.
+    return QStringLiteral("SELECT seq FROM zettlix_changes WHERE tbl = ?");
+}
+
+QString SqliteEngine::sameAs(const QString& column) const
+{
+    return column + QStringLiteral(" IS ?");
+}
+
+bool SqliteEngine::othersMayHaveCommitted(Session& session)
+{
+    // data_version changes exactly when another connection has committed.
+    const qint64 version = pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong();
+    const bool changed = version != m_dataVersion;
+    m_dataVersion = version;
+    return changed;
+}
+
+int SqliteEngine::engineCode(const QSqlError& error) const
+{
+    const int native = error.nativeErrorCode().toInt();
+    if (native == ConstraintPrimaryKey || native == ConstraintUnique)
+        return EngineErrorCode::KeyViolation;
+    switch (native & 0xff) {
+    case Busy:
+    case Locked:
+        return EngineErrorCode::Locked;
+    default:
+        return EngineErrorCode::Unknown;
+    }
+}
+
+} // namespace zettlix

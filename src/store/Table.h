@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Dataset.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace zettlix {
+
+// A table of the database. It holds only its current row and moves by key: the next
+// row is the first one after the current one in the table's order. Its order is the
+// primary key, or a hidden running-number column where the table has one. A
+// restriction limits the table to the rows that satisfy it, for every operation.
+class Table : public Dataset
+{
+    Q_OBJECT
+
+public:
+    struct Row
+    {
+        QList<QVariant> identity;
+        QList<QVariant> values;
+    };
+
+    explicit Table(Session& session, QObject* parent = nullptr);
+
+    void setTableName(const QString& name);
+    const QString& tableName() const { return m_tableName; }
+    // The primary key: the table's order, and what findKey looks up.
+    void setKeyFields(const QStringList& fields);
+    // A hidden running number that orders and identifies the rows instead.
+    void setRowIdColumn(const QString& column);
+    void setRestriction(const QString& condition, const QVariantList& binds);
+
+    // Moves to the row whose key fields hold these values, given as text in key order
+    // (a time stamp in its regional form). A pending change is ended first.
+    bool findKey(const QStringList& values);
+
+    QList<QVariant> currentIdentity() const { return isEmpty() ? QList<QVariant>() : m_identity; }
+    bool gotoIdentity(const QList<QVariant>& identity);
+    // Every row, in order: what a grid shows.
+    QList<Row> allRows() const;
+    int recordCount() const;
+
+protected:
+    void openCursor() override;
+    void closeCursor() override;
+    bool fetchFirst() override;
+    bool fetchNext() override;
+    QVariant rowValue(int fieldIndex) const override { return m_row[fieldIndex]; }
+    bool canModify() const override { return true; }
+    QList<QVariant> readRowForEdit() override;
+    void writeRow(bool inserting, const QList<QVariant>& values,
+                  const QList<QVariant>& original) override;
+    bool deleteRow() override;
+    bool refreshRow() override;
+
+private:
+    struct Condition
+    {
+        QString sql;
+        QVariantList binds;
+    };
+
+    QStringList orderColumns() const;
+    QString columnList() const;
+    Condition identityIs(const QList<QVariant>& identity) const;
+    Condition sameRow(const QList<QVariant>& identity, const QList<QVariant>& values) const;
+    Condition afterIdentity(const QList<QVariant>& identity, bool before) const;
+    QList<Row> select(const Condition& condition, bool descending, int limit) const;
+    bool moveTo(const Condition& condition, bool descending = false);
+    QList<QVariant> identityOf(const QList<QVariant>& values) const;
+    void checkWritten(const QSqlQuery& statement) const;
+
+    QString m_tableName;
+    QStringList m_keyFields;
+    QString m_rowIdColumn;
+    Condition m_restriction;
+    QList<QVariant> m_row;
+    QList<QVariant> m_identity;
+};
+
+} // namespace zettlix

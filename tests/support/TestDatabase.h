@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DatabaseLocation.h"
+#include "Session.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zettlix::test {
+
+// A fresh, empty note database for one test, on the engine that ZETTLIX_TEST_ENGINE
+// names (sqlite by default). Every open() is a session of its own, as another user's
+// program would have.
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    static QString engineName();
+    const DatabaseLocation& location() const { return m_location; }
+    std::shared_ptr<Session> open() const;
+
+    // Runs SQL as a program that is not Zettlix would: the sqlite3 shell on the file.
+    void runForeignSql(const QString& sql) const;
+
+    // Writes a note straight into a table.
+    void addNote(Session& session, const QString& table, const QDateTime& stamp,
+                 const QString& sender, const QString& subject, const QString& text,
+                 bool isPrivate) const;
+    int count(Session& session, const QString& table) const;
+
+private:
+    QTemporaryDir m_dir;
+    DatabaseLocation m_location;
+};
+
+} // namespace zettlix::test
