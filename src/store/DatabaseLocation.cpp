@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace zettlix {
 
 QString DatabaseLocation::describe() const
@@ -43,9 +45,13 @@ DatabaseLocation AliasConfig::resolve(const QString& alias)
         QSettings settings(file, QSettings::IniFormat);
         if (settings.status() != QSettings::NoError)
             throw EDatabaseError(QStringLiteral("Cannot read %1").arg(file));
-        if (!settings.childGroups().contains(alias, Qt::CaseInsensitive))
+        const QStringList groups = settings.childGroups();
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const QString& name) {
+            return name.compare(alias, Qt::CaseInsensitive) == 0;
+        });
+        if (group == groups.end())
             continue;
-        settings.beginGroup(alias);
+        settings.beginGroup(*group);
         location.configFile = file;
         const QString engine = settings.value(QStringLiteral("Engine"), QStringLiteral("sqlite"))
                                    .toString()

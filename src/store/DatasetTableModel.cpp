@@ -58,7 +58,7 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const
     const Field& field = *t->fields()[std::size_t(index.column())];
     const bool current = index.row() == currentRow() && t->editing();
     const QVariant value = isPendingRow(index.row()) || current
-                               ? field.value()
+                               ? field.rawValue()
                                : m_rows[index.row()].values[index.column()];
     return role == Qt::EditRole ? field.textOf(value) : field.displayTextOf(value);
 }

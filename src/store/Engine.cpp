@@ -30,16 +30,17 @@ QDateTime Engine::decodeDateTime(const QVariant& value)
         return {};
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime stamp = value.toDateTime();
-        return QDateTime(stamp.date(), stamp.time());
+        return QDateTime(stamp.date(), stamp.time(), Qt::UTC);
     }
     const QString text = value.toString();
     if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':') {
         const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
         const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
         if (date.isValid() && time.isValid())
-            return QDateTime(date, time);
+            return QDateTime(date, time, Qt::UTC);
     }
-    return QDateTime::fromString(text, Qt::ISODate);
+    const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate);
+    return QDateTime(stamp.date(), stamp.time(), Qt::UTC);
 }
 
 } // namespace zettlix

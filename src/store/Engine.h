@@ -37,7 +37,9 @@ public:
     // The engine error code (EngineErrorCode) that an error of the driver stands for.
     virtual int engineCode(const QSqlError& error) const = 0;
 
-    // Time stamps travel as text of whole seconds, which compares exactly.
+    // Time stamps travel as text of whole seconds, which compares exactly. They are wall
+    // clock times without a zone; decoded, they carry the UTC spec only so that no zone
+    // lookup is made for each row.
     static QString encodeDateTime(const QDateTime& value);
     static QDateTime decodeDateTime(const QVariant& value);
 };

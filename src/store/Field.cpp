@@ -11,29 +11,46 @@ Field::Field(Dataset& dataset, int index, FieldDef def)
     : m_dataset(dataset), m_index(index), m_def(std::move(def))
 {}
 
-QVariant Field::value() const
+namespace {
+
+QDateTime localDateTime(const QDateTime& naive)
+{
+    return QDateTime(naive.date(), naive.time());
+}
+
+} // namespace
+
+QVariant Field::rawValue() const
 {
     return m_dataset.fieldValue(*this);
 }
 
+QVariant Field::value() const
+{
+    const QVariant v = rawValue();
+    if (m_def.type == FieldType::DateTime && !v.isNull())
+        return localDateTime(v.toDateTime());
+    return v;
+}
+
 QString Field::asString() const
 {
-    return textOf(value());
+    return textOf(rawValue());
 }
 
 QDateTime Field::asDateTime() const
 {
-    const QVariant v = value();
+    const QVariant v = rawValue();
     if (v.isNull())
         return {};
     if (m_def.type == FieldType::DateTime)
-        return v.toDateTime();
+        return localDateTime(v.toDateTime());
     return textToDateTime(v.toString());
 }
 
 bool Field::asBoolean() const
 {
-    const QVariant v = value();
+    const QVariant v = rawValue();
     if (m_def.type == FieldType::Boolean || v.isNull())
         return v.toBool();
     return normalise(fromText(v.toString())).toBool();
@@ -41,7 +58,7 @@ bool Field::asBoolean() const
 
 QString Field::displayText() const
 {
-    return displayTextOf(value());
+    return displayTextOf(rawValue());
 }
 
 void Field::setValue(const QVariant& value)
@@ -97,7 +114,9 @@ QVariant Field::normalise(const QVariant& value) const
         if (!stamp.isValid())
             return {};
         const QTime time = stamp.time();
-        return QDateTime(stamp.date(), QTime(time.hour(), time.minute(), time.second()));
+        if (stamp.timeSpec() == Qt::UTC && time.msec() == 0)
+            return stamp;
+        return QDateTime(stamp.date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
     }
     case FieldType::Boolean:
         return value.toBool();

@@ -26,9 +26,9 @@ struct FieldDef
 };
 
 // A persistent field of a dataset: reads and writes its column of the current row.
-// Values are held normalised: a date and time of whole seconds, a string, a boolean, or
-// null. Writing a string longer than the field keeps its first characters; an empty
-// string is null.
+// Values are held normalised: a date and time of whole seconds (a wall-clock time held
+// with the UTC spec, see Engine), a string, a boolean, or null. Writing a string longer
+// than the field keeps its first characters; an empty string is null.
 class Field
 {
 public:
@@ -44,8 +44,11 @@ public:
     bool required() const { return m_def.required; }
     bool calculated() const { return m_def.calculated; }
 
+    // The value; a time stamp as a local date and time.
     QVariant value() const;
-    bool isNull() const { return value().isNull(); }
+    // The value in its normal form, without conversion: for what runs once per row.
+    QVariant rawValue() const;
+    bool isNull() const { return rawValue().isNull(); }
     QString asString() const;
     QDateTime asDateTime() const;
     bool asBoolean() const;

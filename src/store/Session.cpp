@@ -80,7 +80,13 @@ void Session::open()
         throw EDBEngineError(
             QStringLiteral("Cannot open %1: %2").arg(m_location.describe(), db.lastError().text()),
             {{EngineErrorCode::Unavailable, db.lastError().text()}});
-    m_engine->afterOpen(*this);
+    try {
+        m_engine->afterOpen(*this);
+    } catch (const EDBEngineError& e) {
+        throw EDBEngineError(
+            QStringLiteral("Cannot open %1: %2").arg(m_location.describe(), e.message()),
+            e.errors());
+    }
 }
 
 QSqlDatabase Session::database() const

@@ -115,7 +115,9 @@ void SqliteEngine::createSchema(Session& session)
         QStringLiteral(R"(CREATE TABLE notiz (%1,
             PRIMARY KEY ("Zeitmarke", "Absender", "Betref")))")
             .arg(noteColumns),
-        QStringLiteral(R"(CREATE INDEX notiz_topics ON notiz ("Privat", "Betref"))"),
+        // Covers the topic list, which then never reads a row that holds a note text.
+        QStringLiteral(
+            R"(CREATE INDEX notiz_topics ON notiz ("Privat", "Betref", "Absender", "Zeitmarke"))"),
         // The bin keeps its rows in the order they arrived; "Nr" is that order, not a key
         // of the note, so a note deleted twice is kept twice.
         QStringLiteral(R"(CREATE TABLE no_loe ("Nr" INTEGER PRIMARY KEY, %1))").arg(noteColumns),

@@ -1,4 +1,388 @@
-int main()
+#include "DatabaseLocation.h"
+#include "Engine.h"
+#include "Errors.h"
+#include "Session.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace zettlix;
+using namespace Qt::StringLiterals;
+using test::TestDatabase;
+
+namespace {
+
+// XDG directories of one test.
+class TempXdg
 {
-    return 0;
+public:
+    TempXdg()
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"})
+            m_saved.append({name, qgetenv(name)});
+        qputenv("XDG_CONFIG_HOME", path(u"config"_s).toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", path(u"etc-xdg"_s).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", path(u"data"_s).toLocal8Bit());
+    }
+    ~TempXdg()
+    {
+        for (const auto& [name, value] : m_saved)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    QString path(const QString& sub) const { return m_dir.filePath(sub); }
+    void writeConfig(const QString& dir, const QByteArray& content) const
+    {
+        QDir().mkpath(path(dir) + u"/zettlix"_s);
+        QFile file(path(dir) + u"/zettlix/aliases.conf"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QList<std::pair<const char*, QByteArray>> m_saved;
+};
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return u"<no error>"_s;
 }
+
+QVariant scalar(Session& session, const QString& sql)
+{
+    QSqlQuery query(session.database());
+    if (!query.exec(sql) || !query.next())
+        return {};
+    return query.value(0);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+const QDateTime Stamp(QDate(2026, 12, 15), QTime(10, 0));
+
+// Records what a watch reports.
+struct Reports
+{
+    QList<TableChange> changes;
+    Session::ChangeCallback callback()
+    {
+        return [this](const TableChange& change) { changes.append(change); };
+    }
+    QString text() const
+    {
+        QStringList parts;
+        for (const auto& change : changes)
+            parts << change.table + (change.foreign ? u":foreign"_s : u":own"_s);
+        return parts.join(u' ');
+    }
+};
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resolvesAlias_data();
+    void resolvesAlias();
+    void defaultDatabaseIsCreatedWithSchema();
+    void unusableLocationsFailClearly_data();
+    void unusableLocationsFailClearly();
+    void sharedFolderGetsGroupWritableFiles_data();
+    void sharedFolderGetsGroupWritableFiles();
+    void waitsForAnotherWriter();
+    void reportsWhoChangedATable_data();
+    void reportsWhoChangedATable();
+    void laterWatchesHearFirstAndEndCleanly();
+    void probeLooksAtOneTable();
+};
+
+void TestSession::resolvesAlias_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing configured") << QByteArray() << QByteArray() << "sqlite:DEFAULT";
+    QTest::newRow("user file") << QByteArray("[Zettlix]\nEngine=sqlite\nPath=/srv/notes/z.db\n")
+                               << QByteArray() << "sqlite:/srv/notes/z.db";
+    QTest::newRow("engine defaults to sqlite")
+        << QByteArray("[zettlix]\nPath=/srv/a.db\n") << QByteArray() << "sqlite:/srv/a.db";
+    QTest::newRow("system file") << QByteArray() << QByteArray("[Zettlix]\nPath=/srv/sys.db\n")
+                                 << "sqlite:/srv/sys.db";
+    QTest::newRow("user before system")
+        << QByteArray("[Zettlix]\nPath=/srv/user.db\n")
+        << QByteArray("[Zettlix]\nPath=/srv/sys.db\n") << "sqlite:/srv/user.db";
+    QTest::newRow("other alias only")
+        << QByteArray("[Andere]\nPath=/srv/x.db\n") << QByteArray() << "sqlite:DEFAULT";
+    QTest::newRow("postgresql") << QByteArray(
+                                       "[Zettlix]\nEngine=postgresql\nConnection=service=zettlix\n")
+                                << QByteArray() << "postgres:service=zettlix";
+    QTest::newRow("relative path") << QByteArray("[Zettlix]\nPath=notes.db\n") << QByteArray()
+                                   << "error:needs an absolute Path=";
+    QTest::newRow("unknown engine") << QByteArray("[Zettlix]\nEngine=paradox\n") << QByteArray()
+                                    << "error:unknown engine \"paradox\"";
+    QTest::newRow("postgresql without connection") << QByteArray("[Zettlix]\nEngine=postgresql\n")
+                                                   << QByteArray() << "error:needs Connection=";
+}
+
+void TestSession::resolvesAlias()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, system);
+    QFETCH(QString, expected);
+    TempXdg xdg;
+    if (!user.isNull())
+        xdg.writeConfig(u"config"_s, user);
+    if (!system.isNull())
+        xdg.writeConfig(u"etc-xdg"_s, system);
+    try {
+        const DatabaseLocation location = AliasConfig::resolve(u"Zettlix"_s);
+        QString got = location.kind == DatabaseLocation::Kind::Sqlite
+                          ? u"sqlite:"_s + location.path
+                          : u"postgres:"_s + location.connection;
+        got.replace(xdg.path(u"data"_s) + u"/zettlix/Zettlix.db"_s, u"DEFAULT"_s);
+        QCOMPARE(got, expected);
+        QCOMPARE(location.configFile.isEmpty(), expected.endsWith(u"DEFAULT"));
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(expected.startsWith(u"error:"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(expected.mid(6)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"aliases.conf"), qPrintable(e.message()));
+    }
+}
+
+void TestSession::defaultDatabaseIsCreatedWithSchema()
+{
+    TempXdg xdg;
+    const QString path = xdg.path(u"data/zettlix/Zettlix.db"_s);
+    QVERIFY(!QFile::exists(path));
+    {
+        auto session = Session::forAlias(u"Zettlix"_s);
+        QCOMPARE(Session::forAlias(u"Zettlix"_s), session); // one session per alias
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(scalar(*session, u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+        QCOMPARE(scalar(*session, u"PRAGMA user_version"_s).toInt(), 1);
+        QCOMPARE(
+            scalar(
+                *session,
+                u"SELECT COUNT(*) FROM sqlite_master WHERE name IN ('notiz', 'no_loe', 'zettlix_changes')"_s)
+                .toInt(),
+            3);
+        QVERIFY(scalar(*session, u"PRAGMA busy_timeout"_s).toInt() >= 5000);
+    }
+    // Opening again keeps what is there.
+    {
+        auto session = Session::forAlias(u"Zettlix"_s);
+        session->execSql(
+            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, 0))"_s);
+    }
+    auto session = Session::forAlias(u"Zettlix"_s);
+    QCOMPARE(scalar(*session, u"SELECT COUNT(*) FROM notiz"_s).toInt(), 1);
+}
+
+void TestSession::unusableLocationsFailClearly_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder missing") << "missing folder"
+                                    << "does not exist";
+    QTest::newRow("not a database") << "garbage"
+                                    << "Cannot open database \"Zettlix\"";
+    QTest::newRow("newer schema") << "newer"
+                                  << "made by a newer Zettlix";
+}
+
+void TestSession::unusableLocationsFailClearly()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    TempXdg xdg;
+    QString path = xdg.path(u"shared/notes.db"_s);
+    QDir().mkpath(xdg.path(u"shared"_s));
+    if (situation == u"missing folder")
+        path = xdg.path(u"nowhere/notes.db"_s);
+    if (situation == u"garbage") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    if (situation == u"newer") {
+        QProcess::execute(u"sqlite3"_s, {path, u"PRAGMA user_version = 99"_s});
+    }
+    xdg.writeConfig(u"config"_s, "[Zettlix]\nPath=" + path.toUtf8() + "\n");
+    const QString error = errorOf([] { Session(AliasConfig::resolve(u"Zettlix"_s)); });
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY2(error.contains(u"aliases.conf"), qPrintable(error));
+    if (situation == u"missing folder")
+        QVERIFY(!QFileInfo::exists(xdg.path(u"nowhere"_s)));
+}
+
+void TestSession::sharedFolderGetsGroupWritableFiles_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::newRow("group-writable folder") << 02775 << 0664;
+    QTest::newRow("private folder") << 0755 << 0644;
+}
+
+void TestSession::sharedFolderGetsGroupWritableFiles()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    TempXdg xdg;
+    const QString dir = xdg.path(u"group"_s);
+    QDir().mkpath(dir);
+    QVERIFY(::chmod(QFile::encodeName(dir).constData(), mode_t(folderMode)) == 0);
+    xdg.writeConfig(u"config"_s, "[Zettlix]\nPath=" + dir.toUtf8() + "/Zettlix.db\n");
+    const mode_t oldMask = ::umask(022);
+    {
+        Session session(AliasConfig::resolve(u"Zettlix"_s));
+        session.execSql(
+            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, 0))"_s);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QCOMPARE(modeOf(dir + u"/Zettlix.db"_s + QLatin1String(suffix)), fileMode);
+    }
+    ::umask(oldMask);
+}
+
+void TestSession::waitsForAnotherWriter()
+{
+    TestDatabase db;
+    auto session = db.open();
+    // Another program holds the write lock for a while.
+    QProcess holder;
+    holder.start(u"sqlite3"_s, {db.location().path});
+    QVERIFY(holder.waitForStarted());
+    holder.write("BEGIN IMMEDIATE;\n"
+                 "INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'x', NULL, 0);\n"
+                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000000)"
+                 " SELECT count(*) FROM c;\nCOMMIT;\n.quit\n");
+    QTest::qWait(100);
+    QElapsedTimer clock;
+    clock.start();
+    db.addNote(*session, u"notiz"_s, Stamp, u"anna"_s, u"y"_s, {}, false);
+    QVERIFY(holder.waitForFinished());
+    QCOMPARE(db.count(*session, u"notiz"_s), 2);
+}
+
+void TestSession::reportsWhoChangedATable_data()
+{
+    QTest::addColumn<QStringList>("writers");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing") << QStringList{} << "";
+    QTest::newRow("own insert") << QStringList{u"own"_s} << "notiz:own";
+    QTest::newRow("own writes, several") << QStringList{u"own"_s, u"own"_s} << "notiz:own";
+    QTest::newRow("another session") << QStringList{u"other"_s} << "notiz:foreign";
+    QTest::newRow("another program") << QStringList{u"shell"_s} << "notiz:foreign";
+    QTest::newRow("own then foreign") << QStringList{u"own"_s, u"other"_s} << "notiz:foreign";
+    QTest::newRow("foreign then own") << QStringList{u"shell"_s, u"own"_s} << "notiz:foreign";
+    QTest::newRow("own rolled back") << QStringList{u"rolled back"_s} << "";
+    QTest::newRow("other table only") << QStringList{u"bin"_s} << "";
+}
+
+void TestSession::reportsWhoChangedATable()
+{
+    QFETCH(QStringList, writers);
+    QFETCH(QString, expected);
+    TestDatabase db;
+    auto mine = db.open();
+    auto other = db.open();
+    Reports reports;
+    auto watch = mine->watchTable(u"notiz"_s, reports.callback());
+    int n = 0;
+    for (const QString& writer : writers) {
+        const QString subject = u"s%1"_s.arg(n++);
+        if (writer == u"own" || writer == u"rolled back") {
+            Session::Transaction transaction(*mine);
+            mine->noteWrite(u"notiz"_s);
+            db.addNote(*mine, u"notiz"_s, Stamp, u"me"_s, subject, {}, false);
+            if (writer == u"own")
+                transaction.commit();
+        } else if (writer == u"other") {
+            Session::Transaction transaction(*other);
+            other->noteWrite(u"notiz"_s);
+            db.addNote(*other, u"notiz"_s, Stamp, u"you"_s, subject, {}, false);
+            transaction.commit();
+        } else if (writer == u"bin") {
+            db.runForeignSql(
+                uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'x', 'y', 0))"_s);
+        } else {
+            db.runForeignSql(
+                uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', '%1', NULL, 0))"_s
+                    .arg(subject));
+        }
+    }
+    mine->checkForChanges();
+    QCOMPARE(reports.text(), expected);
+    // Reported once.
+    reports.changes.clear();
+    mine->checkForChanges();
+    QCOMPARE(reports.text(), QString());
+}
+
+void TestSession::laterWatchesHearFirstAndEndCleanly()
+{
+    TestDatabase db;
+    auto mine = db.open();
+    QStringList order;
+    auto first = mine->watchTable(u"notiz"_s, [&](const TableChange&) { order << u"first"_s; });
+    auto second = mine->watchTable(u"notiz"_s, [&](const TableChange&) { order << u"second"_s; });
+    db.runForeignSql(uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'x', 'y', NULL, 0))"_s);
+    mine->checkForChanges();
+    QCOMPARE(order, (QStringList{u"second"_s, u"first"_s}));
+
+    // Ending the later registration leaves the earlier one in place.
+    second.reset();
+    order.clear();
+    db.runForeignSql(uR"(DELETE FROM notiz)"_s);
+    mine->checkForChanges();
+    QCOMPARE(order, QStringList{u"first"_s});
+
+    // A watch that outlives its session ends quietly.
+    first.reset();
+    auto orphan = mine->watchTable(u"notiz"_s, [](const TableChange&) {});
+    mine.reset();
+    orphan.reset();
+}
+
+void TestSession::probeLooksAtOneTable()
+{
+    TestDatabase db;
+    auto mine = db.open();
+    Reports notes;
+    Reports bin;
+    auto noteWatch = mine->watchTable(u"notiz"_s, notes.callback());
+    auto binWatch = mine->watchTable(u"no_loe"_s, bin.callback());
+    db.runForeignSql(uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'x', 'y', NULL, 0))"_s);
+    db.runForeignSql(
+        uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'x', 'y', 0))"_s);
+    mine->probe(u"no_loe"_s);
+    QCOMPARE(notes.text(), QString());
+    QCOMPARE(bin.text(), u"no_loe:foreign"_s);
+    mine->probe(u"notiz"_s);
+    QCOMPARE(notes.text(), u"notiz:foreign"_s);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"

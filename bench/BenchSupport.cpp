@@ -1,0 +1,65 @@
+#include "BenchSupport.h"
+
+#include "Engine.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace zettlix::bench {
+
+double peakMemoryMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double medianMs(int runs, const std::function<void()>& action)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        action();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::shared_ptr<Session> filledDatabase(const QString& dir, int count, int textBytes)
+{
+    DatabaseLocation location;
+    location.alias = QStringLiteral("Bench");
+    location.path = dir + QStringLiteral("/bench.db");
+    location.configFile = QStringLiteral("(bench)");
+    auto session = std::make_shared<Session>(location);
+    Session::Transaction transaction(*session);
+    QSqlQuery insert = session->prepare(QStringLiteral(
+        R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))"));
+    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+    const QString text(textBytes, QLatin1Char('t'));
+    for (int i = 0; i < count; ++i) {
+        insert.bindValue(0, Engine::encodeDateTime(start.addSecs(i * 37)));
+        insert.bindValue(1, i % 2 ? QStringLiteral("anna") : QStringLiteral("bert"));
+        insert.bindValue(
+            2, QStringLiteral("Betreff %1").arg((i * 7919) % count, 6, 10, QLatin1Char('0')));
+        insert.bindValue(3, text);
+        insert.bindValue(4, i % 5 == 0);
+        session->exec(insert);
+    }
+    transaction.commit();
+    return session;
+}
+
+void print(const char* name, double value, const char* unit)
+{
+    std::printf("%-58s %12.3f %s\n", name, value, unit);
+}
+
+} // namespace zettlix::bench

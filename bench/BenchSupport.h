@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Session.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zettlix::bench {
+
+// Peak resident memory of this process so far, in MiB.
+double peakMemoryMiB();
+// Median wall time of a few runs of an action, in milliseconds.
+double medianMs(int runs, const std::function<void()>& action);
+// A new SQLite note database in a temporary folder filled with `count` notes of two
+// users, each with a text of `textBytes` characters.
+std::shared_ptr<Session> filledDatabase(const QString& dir, int count, int textBytes);
+void print(const char* name, double value, const char* unit);
+
+} // namespace zettlix::bench
