@@ -4,6 +4,8 @@
 #include "Application.h"
 #include "Dispatch.h"
 #include "IniFile.h"
+#include "Session.h"
+#include "TAenderungThread.h"
 #include "UserName.h"
 
 #include <QCoreApplication>
@@ -72,10 +74,19 @@ void TTaskMainForm::FormCreate()
 
     m_notesOpen = false;
     m_aboutOpen = false;
+
+    // Without a database the program runs on, without change notification; the error
+    // goes to the standard display.
+    auto* watcher = new TAenderungThread(Session::forAlias(QStringLiteral("Zettlix")));
+    m_watcher = watcher;
+    watcher->OnChange = [this](QObject* sender) { NotifyChange(sender); };
+    watcher->Resume();
 }
 
 void TTaskMainForm::FormDestroy()
 {
+    if (m_watcher)
+        m_watcher->Terminate();
     if (m_trayIcon)
         m_trayIcon->hide();
     m_trayIcon.reset();
@@ -84,6 +95,11 @@ void TTaskMainForm::FormDestroy()
 void TTaskMainForm::ReadOptions()
 {
     m_messageBoxEnabled = IniFile(SettingsFileName.toString()).read(SettingsKeys::MessageBox);
+}
+
+TAenderungThread* TTaskMainForm::Watcher() const
+{
+    return m_watcher;
 }
 
 QString TTaskMainForm::CurrentUserName() const

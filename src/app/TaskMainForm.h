@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -11,6 +12,8 @@ class QMenu;
 class QTimer;
 
 namespace zettlix {
+
+class TAenderungThread;
 
 // The tray form: never shown, it owns the icon in the notification area, lets it blink
 // on a notified change, opens the notes window on a left click and pops up its menu
@@ -39,6 +42,8 @@ public:
     void SetAboutOpen(bool open) { m_aboutOpen = open; }
     bool NotesOpen() const { return m_notesOpen; }
     bool MessageBoxEnabled() const { return m_messageBoxEnabled; }
+    // The change watcher; empty when it could not be created, or once it has ended.
+    TAenderungThread* Watcher() const;
 
     // Handlers; each runs through the dispatcher when bound to an event.
     void WMTrayIcon(QSystemTrayIcon::ActivationReason reason);
@@ -74,6 +79,7 @@ private:
     bool m_messageBoxEnabled = false;
     Picture m_iconData = Picture::Anfang;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    QPointer<TAenderungThread> m_watcher;
 };
 
 // The program-wide reference to the one tray form; empty before and after its life.

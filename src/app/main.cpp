@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "QtMessageService.h"
+#include "TRefresher.h"
 #include "TaskMainForm.h"
 
 #include <QApplication>
@@ -75,6 +76,12 @@ int main(int argc, char** argv)
     application.setTitle(QStringLiteral("Zettlix"));
     application.setMessageService(std::make_unique<zettlix::QtMessageService>());
 
-    zettlix::TTaskMainForm taskMainForm;
-    return QApplication::exec();
+    int status = 0;
+    {
+        zettlix::TTaskMainForm taskMainForm;
+        status = QApplication::exec();
+    }
+    // After the forms: the refresh machinery stops and puts the application's events back.
+    zettlix::FreeRefresher();
+    return status;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QSqlDatabase;
 
 namespace zettlix {
@@ -36,6 +38,14 @@ public:
     virtual bool othersMayHaveCommitted(Session& session) = 0;
     // The engine error code (EngineErrorCode) that an error of the driver stands for.
     virtual int engineCode(const QSqlError& error) const = 0;
+    // Calls hint whenever the engine notices that the database may have changed, so that
+    // the check runs at once instead of at the next tick of the timer. Optional.
+    virtual void startChangeHints(Session& session, std::function<void()> hint)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(hint);
+    }
+    virtual void stopChangeHints() {}
 
     // Time stamps travel as text of whole seconds, which compares exactly. They are wall
     // clock times without a zone; decoded, they carry the UTC spec only so that no zone

@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -42,10 +43,40 @@ Session::Session(DatabaseLocation location)
         QSqlDatabase::removeDatabase(m_connectionName);
         throw;
     }
+    m_hintContext = std::make_unique<QObject>();
+    setChangeHints(true);
+}
+
+void Session::setChangeHints(bool enabled)
+{
+    if (enabled)
+        m_engine->startChangeHints(*this, [this] { scheduleCheck(); });
+    else
+        m_engine->stopChangeHints();
+}
+
+void Session::scheduleCheck()
+{
+    // A commit is visible to this connection a moment after the engine's hint; several
+    // hints in that moment make one check. Errors here are dropped: the timer of the
+    // refresh machinery checks again.
+    if (m_checkScheduled || m_watches.empty())
+        return;
+    m_checkScheduled = true;
+    QTimer::singleShot(2, m_hintContext.get(), [this] {
+        m_checkScheduled = false;
+        try {
+            if (m_depth == 0)
+                checkForChanges();
+        } catch (const std::exception&) {
+        }
+    });
 }
 
 Session::~Session()
 {
+    m_hintContext.reset();
+    m_engine.reset();
     if (m_depth > 0)
         rollbackOutermost();
     for (TableWatch* watch : m_watches)

@@ -2,6 +2,7 @@
 
 #include "DatabaseLocation.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -100,7 +101,13 @@ public:
 
     qint64 changeCount(const QString& table) const;
 
+    // Whether the engine's hints trigger a check at once (on by default); without them
+    // only the refresh machinery's timer finds changes.
+    void setChangeHints(bool enabled);
+
 private:
+    void scheduleCheck();
+
     void open();
     void commitOutermost();
     void rollbackOutermost() noexcept;
@@ -118,6 +125,8 @@ private:
     std::map<QString, std::vector<std::pair<qint64, qint64>>> m_ownChanges;
     bool m_ownCommitSinceCheck = false;
     std::vector<TableWatch*> m_watches;
+    std::unique_ptr<QObject> m_hintContext;
+    bool m_checkScheduled = false;
 };
 
 } // namespace zettlix

@@ -137,6 +137,30 @@ void SqliteEngine::createSchema(Session& session)
     transaction.commit();
 }
 
+void SqliteEngine::startChangeHints(Session& session, std::function<void()> hint)
+{
+    // Every commit of any connection writes the -wal file. It exists while a connection
+    // is open; a file that is replaced is watched again.
+    m_hint = std::move(hint);
+    m_walPath = session.location().path + QStringLiteral("-wal");
+    m_walWatcher = std::make_unique<QFileSystemWatcher>();
+    m_walWatcher->addPath(QFileInfo(m_walPath).absolutePath());
+    QObject::connect(m_walWatcher.get(), &QFileSystemWatcher::fileChanged, m_walWatcher.get(),
+                     [this] {
+                         watchWal();
+                         m_hint();
+                     });
+    QObject::connect(m_walWatcher.get(), &QFileSystemWatcher::directoryChanged, m_walWatcher.get(),
+                     [this] { watchWal(); });
+    watchWal();
+}
+
+void SqliteEngine::watchWal()
+{
+    if (!m_walWatcher->files().contains(m_walPath) && QFileInfo::exists(m_walPath))
+        m_walWatcher->addPath(m_walPath);
+}
+
 QString SqliteEngine::lockCounterSql() const
 {
     // BEGIN IMMEDIATE already holds the write lock.

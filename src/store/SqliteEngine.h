@@ -2,6 +2,10 @@
 
 #include "Engine.h"
 
+#include <QFileSystemWatcher>
+
+#include <memory>
+
 namespace zettlix {
 
 // The embedded engine: one SQLite file, in WAL mode, shared by the users of one machine.
@@ -18,10 +22,17 @@ public:
     QString sameAs(const QString& column) const override;
     bool othersMayHaveCommitted(Session& session) override;
     int engineCode(const QSqlError& error) const override;
+    void startChangeHints(Session& session, std::function<void()> hint) override;
+    void stopChangeHints() override { m_walWatcher.reset(); }
 
 private:
     void createSchema(Session& session);
+    void watchWal();
+
     qint64 m_dataVersion = -1;
+    QString m_walPath;
+    std::unique_ptr<QFileSystemWatcher> m_walWatcher;
+    std::function<void()> m_hint;
 };
 
 } // namespace zettlix

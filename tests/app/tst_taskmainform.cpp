@@ -1,13 +1,21 @@
 #include "AboutBox.h"
 #include "Application.h"
+#include "EventLoop.h"
+#include "QtMessageService.h"
 #include "RecordingMessageService.h"
+#include "TAenderungThread.h"
+#include "TRefresher.h"
 #include "TaskMainForm.h"
 #include "TempConfig.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,8 +40,13 @@ private Q_SLOTS:
     void readOptionsFollowsTheFile();
     void onlyOneAboutDialog();
     void beendenEndsEveryLoop();
+    void foreignChangeMakesTheIconBlink();
+    void runsOnWithoutDatabase();
+    void quitsCleanlyWhileTheChangeBoxIsOpen();
 
 private:
+    void foreignInsert();
+
     std::unique_ptr<test::TempConfig> m_config;
     std::unique_ptr<Application> m_app;
     std::unique_ptr<test::RecordMessages> m_boxes;
@@ -49,6 +62,14 @@ void TestTaskMainForm::init()
 
 void TestTaskMainForm::cleanup()
 {
+    // Watchers asked to stop free themselves from the event loop, which QTest does not
+    // run here; the next test needs their sessions gone.
+    for (auto* watcher : QCoreApplication::instance()->findChildren<TAenderungThread*>()) {
+        watcher->Terminate();
+        watcher->wait();
+        delete watcher;
+    }
+    FreeRefresher();
     m_boxes.reset();
     m_app.reset();
     m_config.reset();
@@ -228,6 +249,75 @@ void TestTaskMainForm::beendenEndsEveryLoop()
     QVERIFY(aboutReturned);
     QVERIFY(!form.AboutOpen());
     QCOMPARE(AboutBox, nullptr);
+}
+
+void TestTaskMainForm::foreignInsert()
+{
+    // Another program writes the default note database.
+    const QString path =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/zettlix/Zettlix.db");
+    QCOMPARE(QProcess::execute(QStringLiteral("sqlite3"),
+                               {path, QStringLiteral("INSERT INTO notiz VALUES ('2026-12-15 "
+                                                     "10:00:00', 'shell', 'neu', NULL, 0)")}),
+             0);
+}
+
+void TestTaskMainForm::foreignChangeMakesTheIconBlink()
+{
+    TTaskMainForm form;
+    QVERIFY(form.Watcher());
+    QVERIFY(!form.AenderungTimer().isActive());
+    foreignInsert();
+    QVERIFY(test::runLoopUntil([&] { return form.AenderungTimer().isActive(); }, 3000));
+    QVERIFY((*m_boxes)->shown.isEmpty());
+}
+
+void TestTaskMainForm::runsOnWithoutDatabase()
+{
+    QDir().mkpath(m_config->filePath(QStringLiteral("zettlix")));
+    m_config->write("[Zettlix]\nPath=/nonexistent/folder/Zettlix.db\n",
+                    QStringLiteral("zettlix/aliases.conf"));
+    TTaskMainForm form;
+    QVERIFY(!form.Watcher());
+    QVERIFY(form.TrayIcon().isVisible());
+    QCOMPARE((*m_boxes)->shown.size(), 1);
+    const test::ShownMessage& box = (*m_boxes)->shown.front();
+    QCOMPARE(box.caption, QStringLiteral("Zettlix"));
+    QCOMPARE(box.flags, MessageFlags::Ok | MessageFlags::IconError);
+    QVERIFY2(box.text.contains(QStringLiteral("/nonexistent/folder")), qPrintable(box.text));
+    // The rest of the tray works.
+    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    form.NotifyChange(nullptr);
+    QVERIFY(form.AenderungTimer().isActive());
+}
+
+void TestTaskMainForm::quitsCleanlyWhileTheChangeBoxIsOpen()
+{
+    m_boxes.reset();
+    m_app->setMessageService(std::make_unique<QtMessageService>());
+    m_config->write("[Datenbank]\nMessageBox=1\n");
+    QPointer<TAenderungThread> watcher;
+    {
+        TTaskMainForm form;
+        watcher = form.Watcher();
+        QVERIFY(watcher);
+        QTimer poll;
+        bool boxSeen = false;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!boxSeen && box && box->text() == QStringLiteral("Änderungen in Zettlix ... !")) {
+                boxSeen = true;
+                form.BeendenMenuItem().trigger();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(0, [this] { foreignInsert(); });
+        QTimer::singleShot(8000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(boxSeen);
+    }
+    // The form asked the watcher to stop; it ends and frees itself.
+    QTRY_VERIFY(!watcher);
 }
 
 QTEST_MAIN(TestTaskMainForm)

@@ -4,19 +4,29 @@
 
 namespace zettlix::test {
 
+namespace {
+
+void restore(const char* name, const QByteArray& value)
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+} // namespace
+
 TempConfig::TempConfig()
-    : m_previous(qgetenv("XDG_CONFIG_HOME")),
-      m_hadPrevious(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+    : m_previous(qgetenv("XDG_CONFIG_HOME")), m_previousData(qgetenv("XDG_DATA_HOME"))
 {
     qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
 }
 
 TempConfig::~TempConfig()
 {
-    if (m_hadPrevious)
-        qputenv("XDG_CONFIG_HOME", m_previous);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    restore("XDG_CONFIG_HOME", m_previous);
+    restore("XDG_DATA_HOME", m_previousData);
 }
 
 QByteArray TempConfig::read(const QString& name) const

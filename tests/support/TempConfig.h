@@ -6,8 +6,8 @@
 
 namespace zettlix::test {
 
-// A fresh, empty XDG configuration directory for one test; the old one comes back
-// afterwards.
+// Fresh, empty XDG configuration and data directories for one test (so that the default
+// note database is a new one too); the old ones come back afterwards.
 class TempConfig
 {
 public:
@@ -25,8 +25,9 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_data;
     QByteArray m_previous;
-    bool m_hadPrevious;
+    QByteArray m_previousData;
 };
 
 } // namespace zettlix::test

@@ -1,0 +1,164 @@
+// Change monitoring: latency from another session's commit to OnChange (which runs the
+// tray form's NotifyChange), with the engine's file watch and with the one-second timer
+// alone; and the processor time an idle running Zettlix takes.
+// Usage: bench_monitor [commits] [idle seconds]
+
+#include "Application.h"
+#include "BenchSupport.h"
+#include "Engine.h"
+#include "TAenderungThread.h"
+#include "TRefresher.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace zettlix;
+using namespace zettlix::bench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Latencies
+{
+    double p50 = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Latencies measure(const DatabaseLocation& location, int commits, bool hints)
+{
+    auto session = std::make_shared<Session>(location);
+    session->setChangeHints(hints);
+    auto* watcher = new TAenderungThread(session);
+    std::atomic<long long> committedAt{0};
+    std::vector<double> latencies;
+    QEventLoop loop;
+    // Only a commit that is still waiting for its announcement counts.
+    watcher->OnChange = [&](QObject*) {
+        const auto now = Clock::now().time_since_epoch().count();
+        const long long at = committedAt.exchange(0);
+        if (at == 0)
+            return;
+        latencies.push_back(double(now - at) / 1e6);
+        loop.quit();
+    };
+    watcher->Resume();
+
+    // The other user: a session of its own in a thread of its own.
+    std::atomic<int> request{0};
+    std::atomic<bool> stop{false};
+    QThread* writer = QThread::create([&] {
+        Session other(location);
+        int done = 0;
+        while (!stop) {
+            if (request.load() == done) {
+                QThread::usleep(200);
+                continue;
+            }
+            QSqlQuery insert = other.prepare(QStringLiteral(
+                R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Privat") VALUES (?, 'other', ?, 0))"));
+            insert.addBindValue(QStringLiteral("2026-12-15 10:00:00"));
+            insert.addBindValue(QStringLiteral("n%1-%2").arg(hints).arg(++done));
+            other.exec(insert);
+            committedAt = Clock::now().time_since_epoch().count();
+        }
+    });
+    writer->start();
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (int i = 0; i < commits; ++i) {
+        // Commits come at random moments, not in step with the timer.
+        QTimer::singleShot(50 + int(std::rand() % 400), [&] { ++request; });
+        timeout.start(5000);
+        loop.exec();
+        timeout.stop();
+        committedAt = 0;
+    }
+    stop = true;
+    writer->wait();
+    delete writer;
+    watcher->Terminate();
+    watcher->wait();
+    delete watcher;
+    FreeRefresher();
+
+    std::sort(latencies.begin(), latencies.end());
+    Latencies result;
+    if (!latencies.empty()) {
+        result.p50 = latencies[latencies.size() / 2];
+        result.p95 = latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)];
+        result.max = latencies.back();
+    }
+    std::printf("  %zu of %d commits announced\n", latencies.size(), commits);
+    return result;
+}
+
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return (fields.value(13).toDouble() + fields.value(14).toDouble()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qtApplication(argc, argv);
+    Application application;
+    const int commits = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
+
+    QTemporaryDir dir;
+    DatabaseLocation location;
+    location.alias = QStringLiteral("Bench");
+    location.path = dir.filePath(QStringLiteral("bench.db"));
+    location.configFile = QStringLiteral("(bench)");
+
+    std::printf("latency from a foreign commit to NotifyChange, SQLite, %d commits\n", commits);
+    const Latencies pushed = measure(location, commits, true);
+    print("with the file watch: p50 (goal <= 50 ms)", pushed.p50, "ms");
+    print("with the file watch: p95", pushed.p95, "ms");
+    const Latencies timed = measure(location, commits, false);
+    print("with the timer alone: p50 (goal <= 1100 ms)", timed.p50, "ms");
+    print("with the timer alone: p95", timed.p95, "ms");
+
+    // An idle running program: the real one, on the offscreen platform.
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZETTLIX_PROGRAM), {});
+    if (!program.waitForStarted())
+        return 1;
+    QThread::sleep(2); // past the start-up
+    const double before = cpuSeconds(program.processId());
+    QThread::sleep(static_cast<unsigned long>(idleSeconds));
+    const double after = cpuSeconds(program.processId());
+    program.kill();
+    program.waitForFinished();
+    print("idle program: processor time over the period", after - before, "s");
+    print("idle program: share of one core (goal <= 0.5 %)",
+          100.0 * (after - before) / double(idleSeconds), "%");
+    return 0;
+}
