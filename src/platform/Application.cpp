@@ -36,9 +36,10 @@ Application::Application(QObject* parent)
     s_instance = this;
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Application::idle);
-    if (qGuiApp) {
+    // A plain core application (benchmarks, store tests) has no application state.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         m_active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
                     if (state == Qt::ApplicationActive)
                         activate();

@@ -1,5 +1,6 @@
 #include "ScreenCursor.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -16,7 +17,7 @@ void ScreenCursor::set(Cursor cursor)
         return;
     m_current = cursor;
     ++m_changes;
-    if (!qGuiApp)
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     if (cursor == Cursor::HourGlass)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
