@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Dispatch.h"
 #include "IniFile.h"
+#include "NotesWindowProvider.h"
 #include "Session.h"
 #include "TAenderungThread.h"
 #include "UserName.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -122,10 +124,24 @@ void TTaskMainForm::WMTrayIcon(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
+void TTaskMainForm::SetNotesWindowProvider(std::unique_ptr<NotesWindowProvider> provider)
+{
+    m_notesWindow = std::move(provider);
+}
+
 void TTaskMainForm::ShowNotes(QObject*)
 {
     m_aenderungTimer->stop();
     setPicture(Picture::Anfang);
+    if (!m_notesWindow)
+        return;
+    if (m_notesOpen) {
+        m_notesWindow->Focus();
+        return;
+    }
+    m_notesOpen = true;
+    const auto cleanUp = qScopeGuard([this] { m_notesOpen = false; });
+    m_notesWindow->Open(*this);
 }
 
 void TTaskMainForm::ShowTrayMenu()

@@ -13,6 +13,7 @@ class QTimer;
 
 namespace zettlix {
 
+class NotesWindowProvider;
 class TAenderungThread;
 
 // The tray form: never shown, it owns the icon in the notification area, lets it blink
@@ -42,6 +43,9 @@ public:
     void SetAboutOpen(bool open) { m_aboutOpen = open; }
     bool NotesOpen() const { return m_notesOpen; }
     bool MessageBoxEnabled() const { return m_messageBoxEnabled; }
+    // Where ShowNotes gets the notes window from.
+    void SetNotesWindowProvider(std::unique_ptr<NotesWindowProvider> provider);
+
     // The change watcher; empty when it could not be created, or once it has ended.
     TAenderungThread* Watcher() const;
 
@@ -80,6 +84,7 @@ private:
     Picture m_iconData = Picture::Anfang;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     QPointer<TAenderungThread> m_watcher;
+    std::unique_ptr<NotesWindowProvider> m_notesWindow;
 };
 
 // The program-wide reference to the one tray form; empty before and after its life.

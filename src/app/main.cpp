@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "QtMessageService.h"
 #include "TRefresher.h"
+#include "TZettlixFormProvider.h"
 #include "TaskMainForm.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         zettlix::TTaskMainForm taskMainForm;
+        taskMainForm.SetNotesWindowProvider(std::make_unique<zettlix::TZettlixFormProvider>());
         status = QApplication::exec();
     }
     // After the forms: the refresh machinery stops and puts the application's events back.

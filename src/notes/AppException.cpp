@@ -1,0 +1,25 @@
+#include "AppException.h"
+
+#include "Application.h"
+#include "Errors.h"
+
+namespace zettlix {
+
+void AppException(QObject*, const std::exception& e)
+{
+    Application* app = Application::instance();
+    if (!app)
+        return;
+    app->cursor().set(Cursor::Default);
+    const auto* engineError = dynamic_cast<const EDBEngineError*>(&e);
+    if (engineError && !engineError->errors().isEmpty() &&
+        engineError->errors().front().errorCode == EngineErrorCode::KeyViolation) {
+        app->messageBox(QStringLiteral("Dieser Datensatz ist schon vorhanden !"),
+                        QStringLiteral("Fehler ..."),
+                        MessageFlags::Ok | MessageFlags::IconInformation);
+        return;
+    }
+    app->showException(e);
+}
+
+} // namespace zettlix

@@ -1,0 +1,120 @@
+#include "TEingabeForm.h"
+
+#include "Application.h"
+#include "DateTimeText.h"
+#include "Dispatch.h"
+#include "NotizDataModule.h"
+#include "TAenderungThread.h"
+#include "TTopikListe.h"
+#include "TaskMainForm.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+
+namespace zettlix {
+
+TEingabeForm* EingabeForm = nullptr;
+
+namespace {
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, const QRect& geometry)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->move(at);
+    return l;
+}
+
+} // namespace
+
+TEingabeForm::TEingabeForm(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("EingabeForm"));
+    setWindowTitle(QStringLiteral("Neu"));
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    setFixedSize(436, 382);
+
+    OKButton = place(new QPushButton(QStringLiteral("OK"), this), "OKButton", {262, 352, 81, 24});
+    OKButton->setDefault(true);
+    AbbrechenButton = place(new QPushButton(QStringLiteral("Abbrechen"), this), "AbbrechenButton",
+                            {350, 352, 81, 24});
+    // A tab control without tabs: only its frame.
+    auto* frame = place(new QFrame(this), "EingabeTabControl", {5, 5, 426, 340});
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+    auto* header = place(new QGroupBox(QStringLiteral("Notiz-Kopf"), frame), "HeaderGroupBox",
+                         {8, 8, 409, 73});
+    label(header, "Label2", QStringLiteral("Absender"), {16, 20});
+    label(header, "Label3", QStringLiteral("Datum/Zeit"), {16, 44});
+    Absender =
+        place(new QLineEdit(QStringLiteral("Absender"), header), "Absender", {80, 16, 129, 21});
+    Absender->setEnabled(false);
+    Zeitmarke =
+        place(new QLineEdit(QStringLiteral("Zeitmarke"), header), "Zeitmarke", {80, 40, 129, 21});
+    Zeitmarke->setEnabled(false);
+
+    auto* input = place(new QGroupBox(QStringLiteral("Notiz-Eingabe"), frame), "EingabeGroupBox",
+                        {8, 88, 409, 241});
+    Privat = place(new QCheckBox(QStringLiteral("Privat"), input), "Privat", {16, 24, 97, 17});
+    label(input, "Label1", QStringLiteral("Betreff"), {16, 60});
+    Betref = place(new QLineEdit(QStringLiteral("Betref"), input), "Betref", {56, 56, 337, 21});
+    label(input, "Label4", QStringLiteral("Notiz"), {16, 88});
+    Notiz = place(new QPlainTextEdit(input), "Notiz", {16, 104, 377, 124});
+    Notiz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    setTabOrder(OKButton, AbbrechenButton);
+    setTabOrder(AbbrechenButton, Privat);
+    setTabOrder(Privat, Betref);
+    setTabOrder(Betref, Notiz);
+    Betref->setFocus();
+
+    // OK closes the dialog after its handler in every case, whether the note was written
+    // or not; the handler's error is shown first.
+    connect(OKButton, &QPushButton::clicked, this, [this] {
+        dispatch(this, [this] { OKButtonClick(); })();
+        accept();
+    });
+    connect(AbbrechenButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TEingabeForm::OKButtonClick()
+{
+    Application::instance()->cursor().set(Cursor::HourGlass);
+    Table& table = NotizDataModule->SpeichernTable;
+    const auto cleanUp = qScopeGuard([&table] {
+        dispatch(nullptr, [&table] {
+            table.cancel();
+            TopikListe->Rebuild();
+        })();
+        Application::instance()->cursor().set(Cursor::Default);
+    });
+    table.insert();
+    NotizDataModule->SpeichernTableAbsender.setAsString(Absender->text());
+    NotizDataModule->SpeichernTableZeitmarke.setAsDateTime(textToDateTime(Zeitmarke->text()));
+    NotizDataModule->SpeichernTablePrivat.setAsBoolean(Privat->isChecked());
+    NotizDataModule->SpeichernTableBetref.setAsString(Betref->text());
+    NotizDataModule->SpeichernTableNotiz.setAsString(Notiz->toPlainText());
+    table.post();
+    if (TaskMainForm && TaskMainForm->Watcher())
+        TaskMainForm->Watcher()->SetIgnoreNextChange(true);
+}
+
+} // namespace zettlix

@@ -1,0 +1,791 @@
+#include "TZettlixForm.h"
+
+#include "AboutBox.h"
+#include "AppException.h"
+#include "Application.h"
+#include "DatasetTableModel.h"
+#include "DateTimeText.h"
+#include "Dispatch.h"
+#include "IniFile.h"
+#include "NotizDataModule.h"
+#include "Session.h"
+#include "TAenderungThread.h"
+#include "TDataTopik.h"
+#include "TEingabeForm.h"
+#include "TMenuAktiv.h"
+#include "TOptionForm.h"
+#include "TTopikListe.h"
+#include "TaskMainForm.h"
+#include "TopicsItemDelegate.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace zettlix {
+
+TZettlixForm* ZettlixForm = nullptr;
+
+namespace {
+
+constexpr int ZettlixPage = 0;
+constexpr int PapierkorbPage = 1;
+
+Application& app()
+{
+    return *Application::instance();
+}
+
+void ignoreNextChange()
+{
+    if (TaskMainForm && TaskMainForm->Watcher())
+        TaskMainForm->Watcher()->SetIgnoreNextChange(true);
+}
+
+// Runs the steps of a command's clean-up in order; one that raises stops the rest.
+template <typename Guarded, typename CleanUp>
+void guardedWithCleanUp(Guarded guarded, CleanUp cleanUp)
+{
+    try {
+        guarded();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}
+
+// Copies the five fields of a note from one dataset's current row into another's.
+void copyNote(Dataset& from, Dataset& into)
+{
+    for (const char* name : {"Zeitmarke", "Absender", "Betref", "Notiz", "Privat"}) {
+        const QString field = QLatin1String(name);
+        into.fieldByName(field).setValue(from.fieldByName(field).value());
+    }
+}
+
+// Hands the focus-out of the memo to its exit handler, as a move of the focus to
+// another control of the window; popups and window switches are no such move.
+class MemoExitFilter : public QObject
+{
+public:
+    MemoExitFilter(TZettlixForm* form) : QObject(form), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::MenuBarFocusReason)
+                dispatch(m_form, [this] { m_form->NotizMemoExit(m_form->NotizMemo); })();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TZettlixForm* m_form;
+};
+
+// The grid's own keys: Ctrl+Del removes the current row, Ins starts a new one, and so
+// does moving down past the last row.
+class GridKeyFilter : public QObject
+{
+public:
+    GridKeyFilter(TZettlixForm* form) : QObject(form), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        Table& bin = NotizDataModule->LoeschenTable;
+        QTableView* grid = m_form->PapierkorbDBGrid;
+        const bool atLastRow = !grid->currentIndex().isValid() ||
+                               grid->currentIndex().row() == grid->model()->rowCount() - 1;
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            dispatch(m_form, [&bin] { bin.remove(); })();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) ||
+            (key->key() == Qt::Key_Down && atLastRow && bin.state() != DatasetState::Insert)) {
+            dispatch(m_form, [&bin] { bin.insert(); })();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TZettlixForm* m_form;
+};
+
+} // namespace
+
+TZettlixForm::TZettlixForm(QWidget* owner) : QMainWindow(owner)
+{
+    setObjectName(QStringLiteral("ZettlixForm"));
+    setWindowTitle(QStringLiteral("Zettlix"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/anfang.png")));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    resize(454, 367);
+
+    createMenus();
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    MenuBevel = new QFrame(central);
+    MenuBevel->setObjectName(QStringLiteral("MenuBevel"));
+    MenuBevel->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    MenuBevel->setFixedHeight(2);
+    layout->addWidget(MenuBevel);
+    createToolbar(central);
+    layout->addWidget(MenuPanel);
+    createPages();
+    layout->addWidget(ZettlixPageControl, 1);
+    setCentralWidget(central);
+    HilfeStatusBar = new QStatusBar(this);
+    HilfeStatusBar->setObjectName(QStringLiteral("HilfeStatusBar"));
+    HilfeStatusBar->setFixedHeight(20);
+    HilfeStatusBar->setSizeGripEnabled(false);
+    setStatusBar(HilfeStatusBar);
+    MenuPanel->setFocus();
+
+    ZettlixForm = this;
+    dispatch(this, [this] { FormCreate(); })();
+}
+
+TZettlixForm::~TZettlixForm()
+{
+    dispatch(this, [this] { FormDestroy(); })();
+    if (ZettlixForm == this)
+        ZettlixForm = nullptr;
+}
+
+void TZettlixForm::createMenus()
+{
+    const auto bind = [this](QAction* action, void (TZettlixForm::*handler)(QObject*)) {
+        connect(action, &QAction::triggered, this,
+                dispatch(this, [this, action, handler] { (this->*handler)(action); }));
+    };
+    const auto item = [&](QMenu* menu, const char* name, const QString& caption,
+                          void (TZettlixForm::*handler)(QObject*),
+                          const QKeySequence& shortcut = {}) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        bind(action, handler);
+        return action;
+    };
+    const auto separator = [](QMenu* menu, const char* name) {
+        menu->addSeparator()->setObjectName(QLatin1String(name));
+    };
+
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("ZettlixMainMenu"));
+    DateiMenuItem = bar->addMenu(QStringLiteral("&Zettlix"));
+    DateiMenuItem->setObjectName(QStringLiteral("DateiMenuItem"));
+    NeuMenuItem = item(DateiMenuItem, "NeuMenuItem", QStringLiteral("&Neu"),
+                       &TZettlixForm::NeuZettlix, QKeySequence(Qt::CTRL | Qt::Key_N));
+    SpeichernMenuItem = item(DateiMenuItem, "SpeichernMenuItem", QStringLiteral("&Speichern"),
+                             &TZettlixForm::SpeichernZettlix, QKeySequence(Qt::CTRL | Qt::Key_S));
+    SpeichernMenuItem->setEnabled(false);
+    separator(DateiMenuItem, "N5");
+    OptionMenuItem = item(DateiMenuItem, "OptionMenuItem", QStringLiteral("&Optionen"),
+                          &TZettlixForm::OptionMenuItemClick);
+    separator(DateiMenuItem, "N2");
+    BeendenMenuItem = item(DateiMenuItem, "BeendenMenuItem", QStringLiteral("&Beenden"),
+                           &TZettlixForm::BeendenMenuItemClick);
+
+    BearbeitenMenuItem = bar->addMenu(QStringLiteral("&Bearbeiten"));
+    BearbeitenMenuItem->setObjectName(QStringLiteral("BearbeitenMenuItem"));
+    AendernMenuItem = item(BearbeitenMenuItem, "AendernMenuItem", QStringLiteral("&Ändern"),
+                           &TZettlixForm::AendernZettlix);
+    AbbrechenMenuItem = item(BearbeitenMenuItem, "AbbrechenMenuItem", QStringLiteral("A&bbrechen"),
+                             &TZettlixForm::AbbrechenZettlix);
+    AbbrechenMenuItem->setEnabled(false);
+    LoeschenMenuItem = item(BearbeitenMenuItem, "LoeschenMenuItem", QStringLiteral("&Löschen"),
+                            &TZettlixForm::LoeschenZettlix);
+    WiederherstellenMenuItem =
+        item(BearbeitenMenuItem, "WiederherstellenMenuItem", QStringLiteral("&Wiederherstellen"),
+             &TZettlixForm::WiederherstellenZettlix);
+    WiederherstellenMenuItem->setEnabled(false);
+    separator(BearbeitenMenuItem, "N1");
+    AktualisierenAlleMenuItem =
+        item(BearbeitenMenuItem, "AktualisierenAlleMenuItem", QStringLiteral("&Aktualisieren"),
+             &TZettlixForm::AktualisierenAlleMenuItemClick, QKeySequence(Qt::Key_F5));
+
+    HilfeMenuItem = bar->addMenu(QStringLiteral("&?"));
+    HilfeMenuItem->setObjectName(QStringLiteral("HilfeMenuItem"));
+    UeberMenuItem = item(HilfeMenuItem, "UeberMenuItem", QStringLiteral("&Über..."),
+                         &TZettlixForm::UeberMenuItemClick);
+
+    ZettlixPopupMenu = new QMenu(this);
+    ZettlixPopupMenu->setObjectName(QStringLiteral("ZettlixPopupMenu"));
+    LoeschenNotizMenuItem = item(ZettlixPopupMenu, "LoeschenNotizMenuItem",
+                                 QStringLiteral("&Löschen"), &TZettlixForm::LoeschenZettlix);
+    AendernNotizMenuItem = item(ZettlixPopupMenu, "AendernNotizMenuItem", QStringLiteral("&Ändern"),
+                                &TZettlixForm::AendernNotizMenuItemClick);
+    separator(ZettlixPopupMenu, "N3");
+    AktualisierenMenuItem =
+        item(ZettlixPopupMenu, "AktualisierenMenuItem", QStringLiteral("&Aktualisieren"),
+             &TZettlixForm::AktualisierenMenuItemClick);
+
+    PapierkorbPopupMenu = new QMenu(this);
+    PapierkorbPopupMenu->setObjectName(QStringLiteral("PapierkorbPopupMenu"));
+    LoeschenPapierMenuItem = item(PapierkorbPopupMenu, "LoeschenPapierMenuItem",
+                                  QStringLiteral("&Löschen"), &TZettlixForm::LoeschenZettlix);
+    WiederherstellenPapierMenuItem =
+        item(PapierkorbPopupMenu, "WiederherstellenPapierMenuItem",
+             QStringLiteral("&Wiederherstellen"), &TZettlixForm::WiederherstellenZettlix);
+    separator(PapierkorbPopupMenu, "N4");
+    AktualisierenPapierMenuItem =
+        item(PapierkorbPopupMenu, "AktualisierenPapierMenuItem", QStringLiteral("&Aktualisieren"),
+             &TZettlixForm::AktualisierenPapierMenuItemClick);
+}
+
+void TZettlixForm::createToolbar(QWidget* parent)
+{
+    MenuPanel = new QFrame(parent);
+    MenuPanel->setObjectName(QStringLiteral("MenuPanel"));
+    MenuPanel->setFixedHeight(32);
+    MenuPanel->setFocusPolicy(Qt::StrongFocus);
+    const auto button = [this](const char* name, int x, const QString& hint, const char* picture,
+                               void (TZettlixForm::*handler)(QObject*), bool enabled) {
+        auto* b = new QToolButton(MenuPanel);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(x, 4, 24, 24);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolTip(hint);
+        QIcon icon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(picture)));
+        const QString disabled =
+            QStringLiteral(":/icons/%1-disabled.png").arg(QLatin1String(picture));
+        if (QFile::exists(disabled))
+            icon.addFile(disabled, {}, QIcon::Disabled);
+        b->setIcon(icon);
+        b->setIconSize(QSize(20, 20));
+        b->setEnabled(enabled);
+        connect(b, &QToolButton::clicked, this,
+                dispatch(this, [this, b, handler] { (this->*handler)(b); }));
+        return b;
+    };
+    NeuButton =
+        button("NeuButton", 4, QStringLiteral("Neu"), "neu", &TZettlixForm::NeuZettlix, true);
+    SpeichernButton = button("SpeichernButton", 27, QStringLiteral("Speichern"), "speichern",
+                             &TZettlixForm::SpeichernZettlix, false);
+    AendernButton = button("AendernButton", 59, QStringLiteral("Ändern"), "aendern",
+                           &TZettlixForm::AendernZettlix, true);
+    AbbrechenButton = button("AbbrechenButton", 82, QStringLiteral("Abbrechen"), "abbrechen",
+                             &TZettlixForm::AbbrechenZettlix, false);
+    LoeschenButton = button("LoeschenButton", 114, QStringLiteral("Löschen"), "loeschen",
+                            &TZettlixForm::LoeschenZettlix, true);
+    WiederButton = button("WiederButton", 137, QStringLiteral("Wiederherstellen"), "wieder",
+                          &TZettlixForm::WiederherstellenZettlix, false);
+    PanelBevel = new QFrame(MenuPanel);
+    PanelBevel->setObjectName(QStringLiteral("PanelBevel"));
+    PanelBevel->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    PanelBevel->setGeometry(168, 0, 2, 32);
+}
+
+void TZettlixForm::createPages()
+{
+    ZettlixPageControl = new QTabWidget;
+    ZettlixPageControl->setObjectName(QStringLiteral("ZettlixPageControl"));
+    // A click on a tab takes the focus first, so that a pending text edit is discarded
+    // while the notes page is still the active one.
+    ZettlixPageControl->tabBar()->setFocusPolicy(Qt::StrongFocus);
+
+    ZettlixTabSheet = new QWidget;
+    ZettlixTabSheet->setObjectName(QStringLiteral("ZettlixTabSheet"));
+    auto* notesLayout = new QHBoxLayout(ZettlixTabSheet);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    ZettlixGrabBar = new QSplitter(Qt::Horizontal);
+    ZettlixGrabBar->setObjectName(QStringLiteral("ZettlixGrabBar"));
+    ZettlixGrabBar->setHandleWidth(2);
+    ZettlixGrabBar->setChildrenCollapsible(false);
+    notesLayout->addWidget(ZettlixGrabBar);
+
+    TopicsTreeView = new QTreeWidget;
+    TopicsTreeView->setObjectName(QStringLiteral("TopicsTreeView"));
+    TopicsTreeView->setHeaderHidden(true);
+    TopicsTreeView->setRootIsDecorated(false);
+    TopicsTreeView->setIndentation(19);
+    TopicsTreeView->setUniformRowHeights(true);
+    TopicsTreeView->setDragEnabled(false);
+    TopicsTreeView->setAcceptDrops(false);
+    TopicsTreeView->setEditTriggers(QAbstractItemView::SelectedClicked |
+                                    QAbstractItemView::EditKeyPressed);
+    TopicsTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TopicsTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        ZettlixPopupMenu->popup(TopicsTreeView->viewport()->mapToGlobal(at));
+    });
+    auto* delegate = new TopicsItemDelegate(TopicsTreeView);
+    delegate->onEditing = [this](QTreeWidgetItem* node) {
+        bool allowEdit = true;
+        dispatch(this, [&] { TopicsTreeViewEditing(TopicsTreeView, node, allowEdit); })();
+    };
+    delegate->onEdited = [this](QTreeWidgetItem* node, const QString& text) {
+        bool stored = false;
+        dispatch(this, [&] {
+            QString newText = text;
+            TopicsTreeViewEdited(TopicsTreeView, node, newText);
+            stored = true;
+        })();
+        return stored;
+    };
+    TopicsTreeView->setItemDelegate(delegate);
+
+    NotizMemo = new QPlainTextEdit;
+    NotizMemo->setObjectName(QStringLiteral("NotizMemo"));
+    NotizMemo->setReadOnly(true);
+    NotizMemo->installEventFilter(new MemoExitFilter(this));
+
+    ZettlixGrabBar->addWidget(TopicsTreeView);
+    ZettlixGrabBar->addWidget(NotizMemo);
+    ZettlixGrabBar->setStretchFactor(0, 0);
+    ZettlixGrabBar->setStretchFactor(1, 1);
+    ZettlixGrabBar->handle(1)->setCursor(Qt::SplitHCursor);
+    SetGrabBarPosition(152);
+    ZettlixPageControl->addTab(ZettlixTabSheet, QStringLiteral("Zettlix"));
+
+    PapierKorbTabSheet = new QWidget;
+    PapierKorbTabSheet->setObjectName(QStringLiteral("PapierKorbTabSheet"));
+    auto* binLayout = new QVBoxLayout(PapierKorbTabSheet);
+    binLayout->setContentsMargins(0, 0, 0, 0);
+    PapierkorbDBGrid = new QTableView;
+    PapierkorbDBGrid->setObjectName(QStringLiteral("PapierkorbDBGrid"));
+    PapierkorbDBGrid->verticalHeader()->hide();
+    PapierkorbDBGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    PapierkorbDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    PapierkorbDBGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed |
+                                      QAbstractItemView::DoubleClicked |
+                                      QAbstractItemView::EditKeyPressed);
+    PapierkorbDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PapierkorbDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PapierkorbPopupMenu->popup(PapierkorbDBGrid->viewport()->mapToGlobal(at));
+    });
+    PapierkorbDBGrid->installEventFilter(new GridKeyFilter(this));
+    binLayout->addWidget(PapierkorbDBGrid);
+    ZettlixPageControl->addTab(PapierKorbTabSheet, QStringLiteral("Papierkorb"));
+    ZettlixPageControl->setCurrentIndex(ZettlixPage);
+    connect(ZettlixPageControl, &QTabWidget::currentChanged, this,
+            dispatch(this, [this] { ZettlixPageControlChange(ZettlixPageControl); }));
+}
+
+void TZettlixForm::FormCreate()
+{
+    app().setOnException(AppException);
+    m_savedOnHint = app().onHint();
+    app().setOnHint([this](QObject* sender) { ShowHint(sender); });
+
+    NotizDataModule->NotizQuery.prepare();
+    NotizDataModule->TopicsQuery.prepare();
+
+    TopikListe = new TTopikListe([this](bool attached) { attachTreeChangeHandler(attached); });
+    TopikListe->TreeView = TopicsTreeView;
+    TopikListe->Memo = NotizMemo;
+    attachTreeChangeHandler(true);
+
+    MenuAktiv =
+        new TMenuAktiv(SpeichernButton, SpeichernMenuItem, AbbrechenButton, AbbrechenMenuItem);
+
+    m_binModel = std::make_unique<DatasetTableModel>(NotizDataModule->LoeschenDataSource);
+    PapierkorbDBGrid->setModel(m_binModel.get());
+    const int widths[] = {97, 200, 300};
+    for (int column = 0; column < 3; ++column)
+        PapierkorbDBGrid->setColumnWidth(column, widths[column]);
+    connect(PapierkorbDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() != m_binModel->currentRow())
+                    dispatch(this, [this, current] { m_binModel->setCurrentRow(current.row()); })();
+            });
+    connect(m_binModel.get(), &DatasetTableModel::currentRowChanged, this, [this](int row) {
+        const QModelIndex current = PapierkorbDBGrid->currentIndex();
+        if (row >= 0 && (!current.isValid() || current.row() != row))
+            PapierkorbDBGrid->setCurrentIndex(
+                m_binModel->index(row, current.isValid() ? current.column() : 0));
+    });
+
+    IniFile settings(SettingsFileName.toString());
+    move(settings.read(SettingsKeys::Left), y());
+    m_outerSize.setWidth(settings.read(SettingsKeys::Width));
+    resize(m_outerSize.width(), height());
+    move(x(), settings.read(SettingsKeys::Top));
+    m_outerSize.setHeight(settings.read(SettingsKeys::Height));
+    resize(width(), m_outerSize.height());
+    SetGrabBarPosition(settings.read(SettingsKeys::BreiteTreeView));
+}
+
+void TZettlixForm::FormShow()
+{
+    TopikListe->Rebuild();
+}
+
+void TZettlixForm::FormDestroy()
+{
+    delete MenuAktiv;
+    MenuAktiv = nullptr;
+    delete TopikListe;
+    TopikListe = nullptr;
+    DataTopik = nullptr;
+    // The hint handler writes into this window: it goes with it.
+    app().setOnHint(m_savedOnHint);
+
+    const QRect outer = frameGeometry();
+    IniFile settings(SettingsFileName.toString());
+    settings.write(SettingsKeys::Left, outer.left());
+    settings.write(SettingsKeys::Width, outer.width());
+    settings.write(SettingsKeys::Top, outer.top());
+    settings.write(SettingsKeys::Height, outer.height());
+    settings.write(SettingsKeys::BreiteTreeView, GrabBarPosition());
+}
+
+int TZettlixForm::GrabBarPosition() const
+{
+    return ZettlixGrabBar->sizes().value(0);
+}
+
+void TZettlixForm::SetGrabBarPosition(int x)
+{
+    const int total = std::max(ZettlixGrabBar->width(), x + 50);
+    ZettlixGrabBar->setSizes({x, total - x - ZettlixGrabBar->handleWidth()});
+}
+
+void TZettlixForm::correctOuterSize()
+{
+    // The settings hold the outer size; the frame's size is known only once the window
+    // has one.
+    const QSize frame = frameGeometry().size() - size();
+    if (!frame.isEmpty() && !m_outerSize.isEmpty())
+        resize(m_outerSize - frame);
+}
+
+void TZettlixForm::ShowModal()
+{
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    connect(this, &TZettlixForm::closed, &loop, &QEventLoop::quit);
+    if (isVisible())
+        loop.exec();
+}
+
+void TZettlixForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    QTimer::singleShot(0, this, [this] { correctOuterSize(); });
+    dispatch(this, [this] { FormShow(); })();
+}
+
+void TZettlixForm::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
+}
+
+void TZettlixForm::attachTreeChangeHandler(bool attached)
+{
+    disconnect(m_treeChange);
+    if (attached)
+        m_treeChange = connect(TopicsTreeView, &QTreeWidget::currentItemChanged, this,
+                               dispatch(this, [this] { TopicsTreeViewChange(TopicsTreeView); }));
+}
+
+bool TZettlixForm::onNotesPage() const
+{
+    return ZettlixPageControl->currentIndex() == ZettlixPage;
+}
+
+void TZettlixForm::ShowHint(QObject*)
+{
+    HilfeStatusBar->showMessage(app().hint());
+}
+
+void TZettlixForm::ZettlixPageControlChange(QObject*)
+{
+    const bool notes = onNotesPage();
+    NeuMenuItem->setEnabled(notes);
+    NeuButton->setEnabled(notes);
+    SpeichernMenuItem->setEnabled(notes && MenuAktiv->SpeichernAktiv());
+    SpeichernButton->setEnabled(notes && MenuAktiv->SpeichernAktiv());
+    AendernMenuItem->setEnabled(notes);
+    AendernButton->setEnabled(notes);
+    AbbrechenMenuItem->setEnabled(notes && MenuAktiv->AbbrechenAktiv());
+    AbbrechenButton->setEnabled(notes && MenuAktiv->AbbrechenAktiv());
+    LoeschenMenuItem->setEnabled(true);
+    LoeschenButton->setEnabled(true);
+    WiederherstellenMenuItem->setEnabled(!notes);
+    WiederButton->setEnabled(!notes);
+    AktualisierenAlleMenuItem->setEnabled(true);
+}
+
+void TZettlixForm::BeendenMenuItemClick(QObject*)
+{
+    close();
+}
+
+void TZettlixForm::UeberMenuItemClick(QObject*)
+{
+    TAboutBox::Execute(this);
+}
+
+void TZettlixForm::AktualisierenAlleMenuItemClick(QObject* sender)
+{
+    AktualisierenMenuItemClick(sender);
+    AktualisierenPapierMenuItemClick(sender);
+}
+
+void TZettlixForm::TopicsTreeViewChange(QObject*)
+{
+    ignoreNextChange();
+    TopikListe->ShowSelected();
+}
+
+void TZettlixForm::NeuZettlix(QObject*)
+{
+    if (!onNotesPage())
+        return;
+    auto dialog = std::make_unique<TEingabeForm>(this);
+    EingabeForm = dialog.get();
+    const auto cleanUp = qScopeGuard([] { EingabeForm = nullptr; });
+    dialog->Absender->clear();
+    dialog->Zeitmarke->clear();
+    dialog->Betref->clear();
+    dialog->Privat->setChecked(false);
+    dialog->Notiz->clear();
+    dialog->Absender->setText(TaskMainForm ? TaskMainForm->CurrentUserName() : QString());
+    dialog->Zeitmarke->setText(dateTimeToText(QDateTime::currentDateTime()));
+    dialog->exec();
+}
+
+void TZettlixForm::OptionMenuItemClick(QObject*)
+{
+    auto dialog = std::make_unique<TOptionForm>(this);
+    OptionForm = dialog.get();
+    const auto cleanUp = qScopeGuard([&dialog] {
+        dialog.reset();
+        OptionForm = nullptr;
+        if (TaskMainForm)
+            TaskMainForm->ReadOptions();
+    });
+    dialog->exec();
+}
+
+void TZettlixForm::AendernZettlix(QObject*)
+{
+    QTreeWidgetItem* node = TopicsTreeView->currentItem();
+    if (!node || !TopicsTreeView->isVisible())
+        return;
+    DataTopik = TTopikListe::RecordOf(node);
+    if (!DataTopik)
+        return;
+    const TDataTopik topic = *DataTopik;
+    if (topic.IsFixedNode())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
+    MenuAktiv->SetCommand(QStringLiteral("Speichern"), true);
+    MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), true);
+    NotizMemo->setReadOnly(false);
+    NotizMemo->setFocus();
+    Table& table = NotizDataModule->SpeichernTable;
+    if (table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref})) {
+        try {
+            table.edit();
+        } catch (...) {
+            AbbrechenZettlix(this);
+            throw;
+        }
+    }
+}
+
+void TZettlixForm::SpeichernZettlix(QObject*)
+{
+    if (!onNotesPage())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    Table& table = NotizDataModule->SpeichernTable;
+    guardedWithCleanUp(
+        [&] {
+            NotizDataModule->SpeichernTableNotiz.setAsString(NotizMemo->toPlainText());
+            table.post();
+            ignoreNextChange();
+        },
+        [&] {
+            table.cancel();
+            MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
+            MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
+            NotizMemo->setReadOnly(true);
+            TopikListe->Rebuild();
+            TopicsTreeView->setFocus();
+            app().cursor().set(Cursor::Default);
+        });
+}
+
+void TZettlixForm::AbbrechenZettlix(QObject*)
+{
+    if (!onNotesPage())
+        return;
+    NotizDataModule->SpeichernTable.cancel();
+    TopikListe->ShowSelected();
+    NotizMemo->setReadOnly(true);
+    MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
+    MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
+}
+
+void TZettlixForm::NotizMemoExit(QObject*)
+{
+    if (SpeichernButton->isEnabled())
+        AbbrechenZettlix(NotizMemo);
+}
+
+void TZettlixForm::TopicsTreeViewEditing(QObject*, QTreeWidgetItem* node, bool&)
+{
+    // A text edit and a rename never pend at once: both use the notes table's edit.
+    if (SpeichernButton->isEnabled())
+        AbbrechenZettlix(this);
+    DataTopik = TTopikListe::RecordOf(node);
+    if (!DataTopik)
+        return;
+    const TDataTopik topic = *DataTopik;
+    if (topic.IsFixedNode())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
+    Table& table = NotizDataModule->SpeichernTable;
+    if (table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref})) {
+        try {
+            table.edit();
+        } catch (...) {
+            table.cancel();
+            throw;
+        }
+    }
+}
+
+void TZettlixForm::TopicsTreeViewEdited(QObject*, QTreeWidgetItem* node, QString& text)
+{
+    DataTopik = TTopikListe::RecordOf(node);
+    if (!DataTopik || DataTopik->IsFixedNode())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    Table& table = NotizDataModule->SpeichernTable;
+    const auto cleanUp = qScopeGuard([&table] {
+        table.cancel();
+        app().cursor().set(Cursor::Default);
+    });
+    NotizDataModule->SpeichernTableBetref.setAsString(text);
+    table.post();
+    DataTopik = TTopikListe::RecordOf(node);
+    DataTopik->Betref = text;
+    ignoreNextChange();
+}
+
+void TZettlixForm::AendernNotizMenuItemClick(QObject*)
+{
+    if (QTreeWidgetItem* node = TopicsTreeView->currentItem())
+        TopicsTreeView->editItem(node);
+}
+
+void TZettlixForm::AktualisierenMenuItemClick(QObject*)
+{
+    TopikListe->Rebuild();
+}
+
+void TZettlixForm::LoeschenZettlix(QObject*)
+{
+    if (!onNotesPage()) {
+        NotizDataModule->LoeschenTable.remove();
+        return;
+    }
+    QTreeWidgetItem* node = TopicsTreeView->currentItem();
+    if (!node || !TopicsTreeView->isVisible())
+        return;
+    DataTopik = TTopikListe::RecordOf(node);
+    if (!DataTopik || DataTopik->IsFixedNode())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
+    Table& bin = NotizDataModule->LoeschenTable;
+    Query& note = NotizDataModule->NotizQuery;
+    // The move is one transaction: when a step fails, both tables stay as they were.
+    bool binRowWritten = false;
+    try {
+        Session::Transaction transaction(bin.session());
+        bin.insert();
+        copyNote(note, bin);
+        bin.post();
+        binRowWritten = true;
+        note.remove();
+        transaction.commit();
+    } catch (...) {
+        if (binRowWritten)
+            dispatch(this, [&bin] { bin.refresh(); })();
+        throw;
+    }
+    ignoreNextChange();
+    TopikListe->Rebuild();
+}
+
+void TZettlixForm::WiederherstellenZettlix(QObject*)
+{
+    Table& bin = NotizDataModule->LoeschenTable;
+    if (bin.eof())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
+    Table& notes = NotizDataModule->SpeichernTable;
+    bool noteWritten = false;
+    try {
+        Session::Transaction transaction(bin.session());
+        notes.insert();
+        copyNote(bin, notes);
+        notes.post();
+        noteWritten = true;
+        bin.remove();
+        transaction.commit();
+    } catch (...) {
+        if (noteWritten)
+            dispatch(this, [&notes, &bin] {
+                notes.refresh();
+                bin.refresh();
+            })();
+        throw;
+    }
+    ignoreNextChange();
+    TopikListe->Rebuild();
+}
+
+void TZettlixForm::AktualisierenPapierMenuItemClick(QObject*)
+{
+    NotizDataModule->SpeichernTable.close();
+    NotizDataModule->SpeichernTable.open();
+}
+
+} // namespace zettlix

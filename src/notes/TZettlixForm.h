@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Events.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zettlix {
+
+class DatasetTableModel;
+
+// The notes window: a toolbar, the main menu, the page "Zettlix" with the topic tree and
+// the note text, the page "Papierkorb" with the recycle bin, and a status bar that shows
+// the hint of the control under the mouse. It wires the widgets to the handlers; the
+// topic list and the command state do the work.
+class TZettlixForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TZettlixForm(QWidget* owner = nullptr);
+    ~TZettlixForm() override;
+
+    // Shows the window and returns when it has been closed (or the program ends). The
+    // tray icon stays usable meanwhile.
+    void ShowModal();
+
+    // Handlers of the window.
+    void ShowHint(QObject* sender);
+    void ZettlixPageControlChange(QObject* sender);
+    void BeendenMenuItemClick(QObject* sender);
+    void UeberMenuItemClick(QObject* sender);
+    void AktualisierenAlleMenuItemClick(QObject* sender);
+    void TopicsTreeViewChange(QObject* sender);
+    void NeuZettlix(QObject* sender);
+    void OptionMenuItemClick(QObject* sender);
+    // The note commands and the recycle bin.
+    void AendernZettlix(QObject* sender);
+    void SpeichernZettlix(QObject* sender);
+    void AbbrechenZettlix(QObject* sender);
+    void NotizMemoExit(QObject* sender);
+    void TopicsTreeViewEditing(QObject* sender, QTreeWidgetItem* node, bool& allowEdit);
+    void TopicsTreeViewEdited(QObject* sender, QTreeWidgetItem* node, QString& text);
+    void AendernNotizMenuItemClick(QObject* sender);
+    void AktualisierenMenuItemClick(QObject* sender);
+    void LoeschenZettlix(QObject* sender);
+    void WiederherstellenZettlix(QObject* sender);
+    void AktualisierenPapierMenuItemClick(QObject* sender);
+
+    // The components.
+    QMenu* DateiMenuItem;
+    QAction* NeuMenuItem;
+    QAction* SpeichernMenuItem;
+    QAction* OptionMenuItem;
+    QAction* BeendenMenuItem;
+    QMenu* BearbeitenMenuItem;
+    QAction* AendernMenuItem;
+    QAction* AbbrechenMenuItem;
+    QAction* LoeschenMenuItem;
+    QAction* WiederherstellenMenuItem;
+    QAction* AktualisierenAlleMenuItem;
+    QMenu* HilfeMenuItem;
+    QAction* UeberMenuItem;
+    QMenu* ZettlixPopupMenu;
+    QAction* LoeschenNotizMenuItem;
+    QAction* AendernNotizMenuItem;
+    QAction* AktualisierenMenuItem;
+    QMenu* PapierkorbPopupMenu;
+    QAction* LoeschenPapierMenuItem;
+    QAction* WiederherstellenPapierMenuItem;
+    QAction* AktualisierenPapierMenuItem;
+    QFrame* MenuBevel;
+    QFrame* MenuPanel;
+    QFrame* PanelBevel;
+    QToolButton* NeuButton;
+    QToolButton* SpeichernButton;
+    QToolButton* AendernButton;
+    QToolButton* AbbrechenButton;
+    QToolButton* LoeschenButton;
+    QToolButton* WiederButton;
+    QTabWidget* ZettlixPageControl;
+    QWidget* ZettlixTabSheet;
+    QWidget* PapierKorbTabSheet;
+    QTreeWidget* TopicsTreeView;
+    QSplitter* ZettlixGrabBar;
+    QPlainTextEdit* NotizMemo;
+    QTableView* PapierkorbDBGrid;
+    QStatusBar* HilfeStatusBar;
+
+    // The splitter's x position: the width of the tree.
+    int GrabBarPosition() const;
+    void SetGrabBarPosition(int x);
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void createMenus();
+    void createToolbar(QWidget* parent);
+    void createPages();
+    void attachTreeChangeHandler(bool attached);
+    void correctOuterSize();
+    bool onNotesPage() const;
+
+    NotifyEvent m_savedOnHint;
+    QMetaObject::Connection m_treeChange;
+    std::unique_ptr<DatasetTableModel> m_binModel;
+    QSize m_outerSize;
+};
+
+// The program-wide reference to the notes window while it exists.
+extern TZettlixForm* ZettlixForm;
+
+} // namespace zettlix

@@ -1,0 +1,110 @@
+#include "NotesFixture.h"
+
+#include "Engine.h"
+#include "TAenderungThread.h"
+#include "TRefresher.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace zettlix::test {
+
+NotesFixture::NotesFixture()
+    : m_config(std::make_unique<TempConfig>()), m_app(std::make_unique<Application>())
+{
+    m_app->setTitle(QStringLiteral("Zettlix"));
+    m_boxes = std::make_unique<RecordMessages>(*m_app);
+    m_tray = std::make_unique<TTaskMainForm>();
+    m_session = Session::forAlias(QStringLiteral("Zettlix"));
+}
+
+NotesFixture::~NotesFixture()
+{
+    closeWindow();
+    for (auto* watcher : QCoreApplication::instance()->findChildren<TAenderungThread*>()) {
+        watcher->Terminate();
+        watcher->wait();
+        delete watcher;
+    }
+    m_tray.reset();
+    FreeRefresher();
+    m_session.reset();
+    m_boxes.reset();
+    m_app.reset();
+    m_config.reset();
+}
+
+void NotesFixture::addNote(const QDateTime& stamp, const QString& sender, const QString& subject,
+                           const QString& text, bool isPrivate, const QString& table)
+{
+    QSqlQuery query = m_session->prepare(
+        QStringLiteral(
+            R"(INSERT INTO %1 ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))")
+            .arg(table));
+    query.addBindValue(Engine::encodeDateTime(stamp));
+    query.addBindValue(sender);
+    query.addBindValue(subject);
+    query.addBindValue(text);
+    query.addBindValue(isPrivate);
+    m_session->exec(query);
+}
+
+int NotesFixture::count(const QString& table) const
+{
+    QSqlQuery query = m_session->prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    m_session->exec(query);
+    query.next();
+    return query.value(0).toInt();
+}
+
+void NotesFixture::openWindow()
+{
+    m_module = std::make_unique<TNotizDataModule>(m_session, me());
+    m_form = std::make_unique<TZettlixForm>();
+    m_form->show();
+    if (!QTest::qWaitForWindowExposed(m_form.get()))
+        qWarning("the notes window was not exposed");
+}
+
+void NotesFixture::closeWindow()
+{
+    m_form.reset();
+    m_module.reset();
+}
+
+namespace {
+
+QString textOf(QTreeWidgetItem* node)
+{
+    QString text = node->text(0);
+    if (node->childCount() == 0)
+        return text;
+    QStringList children;
+    for (int i = 0; i < node->childCount(); ++i)
+        children << textOf(node->child(i));
+    return text + u'(' + children.join(u',') + u')';
+}
+
+} // namespace
+
+QString NotesFixture::treeText() const
+{
+    QTreeWidget* tree = m_form->TopicsTreeView;
+    QStringList top;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        top << textOf(tree->topLevelItem(i));
+    return top.join(u',');
+}
+
+void NotesFixture::select(const QString& caption) const
+{
+    const auto found =
+        m_form->TopicsTreeView->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        qFatal("no node %s", qPrintable(caption));
+    m_form->TopicsTreeView->setCurrentItem(found.front());
+}
+
+} // namespace zettlix::test

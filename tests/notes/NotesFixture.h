@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Application.h"
+#include "NotizDataModule.h"
+#include "RecordingMessageService.h"
+#include "Session.h"
+#include "TZettlixForm.h"
+#include "TaskMainForm.h"
+#include "TempConfig.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+namespace zettlix::test {
+
+// The program as far as the notes window needs it: settings and data directories of
+// their own, the application object with recorded message boxes, the tray form with
+// its watcher, the data module and the notes window, shown.
+class NotesFixture
+{
+public:
+    NotesFixture();
+    ~NotesFixture();
+
+    QString me() const { return m_tray->CurrentUserName(); }
+    Session& session() const { return *m_session; }
+    void addNote(const QDateTime& stamp, const QString& sender, const QString& subject,
+                 const QString& text, bool isPrivate,
+                 const QString& table = QStringLiteral("notiz"));
+    int count(const QString& table = QStringLiteral("notiz")) const;
+
+    void openWindow();
+    void closeWindow();
+    TZettlixForm& form() const { return *m_form; }
+    TTaskMainForm& tray() const { return *m_tray; }
+    RecordingMessageService& boxes() const { return **m_boxes; }
+    TempConfig& config() const { return *m_config; }
+
+    // The tree as text: "Zettlix(Offentlich(a,b),Privat(c))".
+    QString treeText() const;
+    // Selects the node with this caption.
+    void select(const QString& caption) const;
+
+private:
+    std::unique_ptr<TempConfig> m_config;
+    std::unique_ptr<Application> m_app;
+    std::unique_ptr<RecordMessages> m_boxes;
+    std::unique_ptr<TTaskMainForm> m_tray;
+    std::shared_ptr<Session> m_session;
+    std::unique_ptr<TNotizDataModule> m_module;
+    std::unique_ptr<TZettlixForm> m_form;
+};
+
+} // namespace zettlix::test
