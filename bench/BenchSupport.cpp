@@ -32,11 +32,11 @@ double medianMs(int runs, const std::function<void()>& action)
     return times[times.size() / 2];
 }
 
-std::shared_ptr<Session> filledDatabase(const QString& dir, int count, int textBytes)
+std::shared_ptr<Session> filledDatabase(const QString& path, int count, int textBytes)
 {
     DatabaseLocation location;
     location.alias = QStringLiteral("Bench");
-    location.path = dir + QStringLiteral("/bench.db");
+    location.path = path;
     location.configFile = QStringLiteral("(bench)");
     auto session = std::make_shared<Session>(location);
     Session::Transaction transaction(*session);

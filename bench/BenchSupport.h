@@ -14,9 +14,9 @@ namespace zettlix::bench {
 double peakMemoryMiB();
 // Median wall time of a few runs of an action, in milliseconds.
 double medianMs(int runs, const std::function<void()>& action);
-// A new SQLite note database in a temporary folder filled with `count` notes of two
-// users, each with a text of `textBytes` characters.
-std::shared_ptr<Session> filledDatabase(const QString& dir, int count, int textBytes);
+// A new SQLite note database at `path` filled with `count` notes of two users ("anna"
+// and "bert"), each with a text of `textBytes` characters.
+std::shared_ptr<Session> filledDatabase(const QString& path, int count, int textBytes);
 void print(const char* name, double value, const char* unit);
 
 } // namespace zettlix::bench

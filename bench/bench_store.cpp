@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     std::printf("notes: %d, each with a text of 2000 characters\n", count);
     QElapsedTimer fill;
     fill.start();
-    auto session = filledDatabase(dir.path(), count, 2000);
+    auto session = filledDatabase(dir.filePath(QStringLiteral("bench.db")), count, 2000);
     print("filling the database", double(fill.elapsed()), "ms");
     const double memoryBefore = peakMemoryMiB();
 

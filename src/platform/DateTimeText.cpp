@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <memory>
+
 namespace zettlix {
 
 namespace {
@@ -136,12 +138,159 @@ QString longTimeFormat(const QLocale& locale)
     return joinFormat(pieces);
 }
 
+namespace {
+
+// The regional formats compiled once: the topic tree turns every time stamp into text,
+// and QLocale reads its format string again for each value.
+class CompiledFormat
+{
+public:
+    CompiledFormat(const QString& format, const QLocale& locale)
+        : m_locale(locale), m_format(format), m_pieces(splitFormat(format)),
+          m_twelveHours(format.contains(u'a', Qt::CaseInsensitive) &&
+                        format.contains(u'p', Qt::CaseInsensitive)),
+          m_latinDigits(locale.zeroDigit() == u"0")
+    {
+        for (const auto& piece : m_pieces)
+            if (piece.isField && !QStringView(u"dMyhHmsAaPp").contains(piece.text.front()))
+                m_latinDigits = false; // something unusual: leave it to QLocale
+    }
+
+    QString format(QDate date, QTime time) const
+    {
+        if (!m_latinDigits)
+            return date.isValid() ? m_locale.toString(date, m_format)
+                                  : m_locale.toString(time, m_format);
+        QString out;
+        out.reserve(24);
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const FormatPiece& piece = m_pieces[i];
+            if (!piece.isField) {
+                appendLiteral(out, piece.text);
+                continue;
+            }
+            const qsizetype n = piece.text.size();
+            switch (piece.text.front().unicode()) {
+            case u'd':
+                if (n <= 2)
+                    appendNumber(out, date.day(), int(n));
+                else
+                    out += m_locale.dayName(date.dayOfWeek(),
+                                            n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                break;
+            case u'M':
+                if (n <= 2)
+                    appendNumber(out, date.month(), int(n));
+                else
+                    out += m_locale.monthName(date.month(),
+                                              n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                break;
+            case u'y':
+                if (n == 2)
+                    appendNumber(out, date.year() % 100, 2);
+                else
+                    appendNumber(out, date.year(), 4);
+                break;
+            case u'h': {
+                int hour = time.hour();
+                if (m_twelveHours)
+                    hour = hour % 12 == 0 ? 12 : hour % 12;
+                appendNumber(out, hour, int(n));
+                break;
+            }
+            case u'H':
+                appendNumber(out, time.hour(), int(n));
+                break;
+            case u'm':
+                appendNumber(out, time.minute(), int(n));
+                break;
+            case u's':
+                appendNumber(out, time.second(), int(n));
+                break;
+            case u'A':
+            case u'a': {
+                // "AP" and "ap" are one field: the P belongs to the A.
+                const QString text = time.hour() < 12 ? m_locale.amText() : m_locale.pmText();
+                out += piece.text.front() == u'A' ? text.toUpper() : text.toLower();
+                if (i + 1 < m_pieces.size() && m_pieces[i + 1].isField &&
+                    m_pieces[i + 1].text.compare(u"p", Qt::CaseInsensitive) == 0)
+                    ++i;
+                break;
+            }
+            case u'P':
+            case u'p':
+                out += piece.text; // a P on its own is no field
+                break;
+            }
+        }
+        return out;
+    }
+
+private:
+    static void appendNumber(QString& out, int value, int width)
+    {
+        char16_t digits[8];
+        int count = 0;
+        do {
+            digits[count++] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0 && count < 8);
+        for (int i = count; i < width; ++i)
+            out += u'0';
+        while (count > 0)
+            out += QChar(digits[--count]);
+    }
+
+    static void appendLiteral(QString& out, const QString& text)
+    {
+        if (!text.startsWith(u'\''))
+            return void(out += text);
+        // 'quoted text', with '' standing for a quote
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (text.at(i) == u'\'') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'\'') {
+                    out += u'\'';
+                    ++i;
+                }
+                continue;
+            }
+            out += text.at(i);
+        }
+    }
+
+    QLocale m_locale;
+    QString m_format;
+    QList<FormatPiece> m_pieces;
+    bool m_twelveHours;
+    bool m_latinDigits;
+};
+
+struct CompiledFormats
+{
+    QLocale locale;
+    CompiledFormat date;
+    CompiledFormat time;
+};
+
+const CompiledFormats& compiledFormats(const QLocale& locale)
+{
+    // Formats change only with the locale; keep those of the last one used.
+    thread_local std::unique_ptr<CompiledFormats> cache;
+    if (!cache || cache->locale != locale)
+        cache.reset(new CompiledFormats{locale, CompiledFormat(shortDateFormat(locale), locale),
+                                        CompiledFormat(longTimeFormat(locale), locale)});
+    return *cache;
+}
+
+} // namespace
+
 QString dateTimeToText(const QDateTime& value, const QLocale& locale)
 {
-    QString text = locale.toString(value.date(), shortDateFormat(locale));
+    const CompiledFormats& formats = compiledFormats(locale);
+    QString text = formats.date.format(value.date(), QTime());
     const QTime time = value.time();
     if (time.hour() != 0 || time.minute() != 0 || time.second() != 0)
-        text += u' ' + locale.toString(time, longTimeFormat(locale));
+        text += u' ' + formats.time.format(QDate(), time);
     return text;
 }
 

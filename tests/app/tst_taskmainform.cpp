@@ -1,6 +1,8 @@
 #include "AboutBox.h"
 #include "Application.h"
+#include "Errors.h"
 #include "EventLoop.h"
+#include "NotesWindowProvider.h"
 #include "QtMessageService.h"
 #include "RecordingMessageService.h"
 #include "TAenderungThread.h"
@@ -24,6 +26,30 @@
 using namespace zettlix;
 using Picture = TTaskMainForm::Picture;
 
+namespace {
+
+// Stands for the notes window: counts openings and focus requests.
+class FakeNotesWindow final : public NotesWindowProvider
+{
+public:
+    void Open(TTaskMainForm&) override
+    {
+        ++opens;
+        if (fail)
+            throw EDatabaseError(QStringLiteral("Cannot open database \"Zettlix\""));
+        if (whileOpen)
+            whileOpen();
+    }
+    void Focus() override { ++focuses; }
+
+    int opens = 0;
+    int focuses = 0;
+    bool fail = false;
+    std::function<void()> whileOpen;
+};
+
+} // namespace
+
 class TestTaskMainForm : public QObject
 {
     Q_OBJECT
@@ -41,6 +67,8 @@ private Q_SLOTS:
     void onlyOneAboutDialog();
     void beendenEndsEveryLoop();
     void foreignChangeMakesTheIconBlink();
+    void leftClickOpensOneNotesWindow();
+    void failedNotesWindowLeavesTheTrayUsable();
     void runsOnWithoutDatabase();
     void quitsCleanlyWhileTheChangeBoxIsOpen();
 
@@ -270,6 +298,47 @@ void TestTaskMainForm::foreignChangeMakesTheIconBlink()
     foreignInsert();
     QVERIFY(test::runLoopUntil([&] { return form.AenderungTimer().isActive(); }, 3000));
     QVERIFY((*m_boxes)->shown.isEmpty());
+}
+
+void TestTaskMainForm::leftClickOpensOneNotesWindow()
+{
+    TTaskMainForm form;
+    auto notes = std::make_unique<FakeNotesWindow>();
+    FakeNotesWindow* fake = notes.get();
+    form.SetNotesWindowProvider(std::move(notes));
+    bool openWhileShown = false;
+    fake->whileOpen = [&] {
+        openWhileShown = form.NotesOpen();
+        // A change while the window is open blinks; further clicks only focus it.
+        form.NotifyChange(nullptr);
+        Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(!form.AenderungTimer().isActive());
+        Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+        Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Context);
+        QVERIFY(form.RechtsPopupMenu().isVisible());
+        form.RechtsPopupMenu().hide();
+    };
+    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    QVERIFY(openWhileShown);
+    QCOMPARE(fake->opens, 1);
+    QCOMPARE(fake->focuses, 2);
+    QVERIFY(!form.NotesOpen());
+}
+
+void TestTaskMainForm::failedNotesWindowLeavesTheTrayUsable()
+{
+    TTaskMainForm form;
+    auto notes = std::make_unique<FakeNotesWindow>();
+    FakeNotesWindow* fake = notes.get();
+    form.SetNotesWindowProvider(std::move(notes));
+    fake->fail = true;
+    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    QVERIFY(!form.NotesOpen());
+    QCOMPARE((*m_boxes)->shown.size(), 1);
+    QCOMPARE((*m_boxes)->shown[0].text, QStringLiteral("Cannot open database \"Zettlix\""));
+    fake->fail = false;
+    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    QCOMPARE(fake->opens, 2);
 }
 
 void TestTaskMainForm::runsOnWithoutDatabase()

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void twoDigitYearLiesInCurrentCentury_data();
     void twoDigitYearLiesInCurrentCentury();
     void fourDigitYearsKeepTheirCentury();
+    void agreesWithQtInEveryLocale();
     void invalidTextThrows_data();
     void invalidTextThrows();
 };
@@ -114,6 +115,31 @@ void TestDateTimeText::fourDigitYearsKeepTheirCentury()
     const QDateTime old(QDate(1850, 3, 4), QTime(5, 6, 7));
     QCOMPARE(dateTimeToText(old, british), QStringLiteral("04/03/1850 05:06:07"));
     QCOMPARE(textToDateTime(dateTimeToText(old, british), british), old);
+}
+
+// The text form is made by our own compiled formats; it must be exactly what QLocale
+// makes of the same formats.
+void TestDateTimeText::agreesWithQtInEveryLocale()
+{
+    const QList<QDateTime> samples{
+        QDateTime(QDate(2026, 12, 15), QTime(13, 5, 9)),
+        QDateTime(QDate(2000, 2, 29), QTime(0, 0, 1)), QDateTime(QDate(1999, 1, 1), QTime(12, 0)),
+        QDateTime(QDate(2031, 7, 4), QTime(23, 59, 59)), QDateTime(QDate(2024, 3, 9), QTime(0, 0))};
+    int locales = 0;
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        ++locales;
+        for (const QDateTime& sample : samples) {
+            QString expected = locale.toString(sample.date(), shortDateFormat(locale));
+            if (sample.time() != QTime(0, 0))
+                expected += u' ' + locale.toString(sample.time(), longTimeFormat(locale));
+            const QString got = dateTimeToText(sample, locale);
+            if (got != expected)
+                QFAIL(qPrintable(
+                    QStringLiteral("%1: '%2' instead of '%3'").arg(locale.name(), got, expected)));
+        }
+    }
+    QVERIFY(locales > 300);
 }
 
 void TestDateTimeText::invalidTextThrows_data()

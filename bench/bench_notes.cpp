@@ -1,0 +1,134 @@
+// The notes window with many notes: rebuilding the topic tree against its floor (the
+// bare query and a bare tree widget filled with the same captions), the time from the
+// click on the tray icon to the window shown, and memory.
+// Usage: bench_notes [notes...]   (default: 10000 100000)
+
+#include "Application.h"
+#include "BenchSupport.h"
+#include "DateTimeText.h"
+#include "NotizDataModule.h"
+#include "TAenderungThread.h"
+#include "TRefresher.h"
+#include "TTopikListe.h"
+#include "TZettlixForm.h"
+#include "TZettlixFormProvider.h"
+#include "TaskMainForm.h"
+#include "UserName.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+
+using namespace zettlix;
+using namespace zettlix::bench;
+
+namespace {
+
+// The least any tree of these notes costs: the same statement, read bare, and a bare
+// tree widget filled with the same captions.
+void floorRebuild(Session& session, const QString& sql, QTreeWidget& tree)
+{
+    tree.setUpdatesEnabled(false);
+    tree.clear();
+    QSqlQuery query(session.database());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    query.addBindValue(currentLoginName());
+    query.exec();
+    auto* root = new QTreeWidgetItem(&tree, {QStringLiteral("Zettlix")});
+    QTreeWidgetItem* group = nullptr;
+    int lastPrivat = -1;
+    while (query.next()) {
+        const int privat = query.value(3).toBool();
+        if (privat != lastPrivat) {
+            group = new QTreeWidgetItem(
+                root, {privat ? QStringLiteral("Privat") : QStringLiteral("Offentlich")});
+            lastPrivat = privat;
+        }
+        new QTreeWidgetItem(group, {query.value(2).toString()});
+    }
+    tree.expandAll();
+    tree.setCurrentItem(root);
+    tree.setUpdatesEnabled(true);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    QApplication qtApplication(argc, argv);
+    Application application;
+    application.setTitle(QStringLiteral("Zettlix"));
+
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << std::atoi(argv[i]);
+    if (sizes.isEmpty())
+        sizes = {10000, 100000};
+
+    for (int count : std::as_const(sizes)) {
+        const QString path = home.filePath(QStringLiteral("data/zettlix/Zettlix.db"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+        std::printf("\n%d notes (half of them anna's, a fifth private), texts of 200 characters\n",
+                    count);
+        filledDatabase(path, count, 200).reset();
+
+        TTaskMainForm tray;
+        auto session = Session::forAlias(QStringLiteral("Zettlix"));
+        double clickToShown = 0;
+        {
+            // From the click on the icon to the window shown with its tree.
+            tray.SetNotesWindowProvider(std::make_unique<TZettlixFormProvider>());
+            QElapsedTimer clock;
+            QTimer::singleShot(0, [&] {
+                clock.start();
+                QTimer::singleShot(0, [&] {
+                    clickToShown = double(clock.nsecsElapsed()) / 1e6;
+                    ZettlixForm->close();
+                });
+                Q_EMIT tray.TrayIcon().activated(QSystemTrayIcon::Trigger);
+            });
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QApplication::exec();
+        }
+
+        // The current user is the login name; the bench's notes are anna's and bert's.
+        TNotizDataModule module(session, QStringLiteral("anna"));
+        TZettlixForm form;
+        form.show();
+        const QString sql = module.TopicsQuery.sql();
+        QTreeWidget bare;
+        bare.show();
+        floorRebuild(*session, sql, bare);
+        TopikListe->Rebuild();
+        const double floor = medianMs(5, [&] { floorRebuild(*session, sql, bare); });
+        const double rebuild = medianMs(5, [&] { TopikListe->Rebuild(); });
+        int nodes = 0;
+        for (QTreeWidgetItemIterator it(form.TopicsTreeView); *it; ++it)
+            ++nodes;
+        std::printf("tree nodes: %d\n", nodes);
+        print("Rebuild", rebuild, "ms");
+        print("floor: bare query and bare tree, same captions", floor, "ms");
+        print("ratio Rebuild / floor (goal <= 2)", rebuild / floor, "");
+        print("click on the icon to the window shown", clickToShown, "ms");
+        print("peak memory so far", peakMemoryMiB(), "MiB");
+        form.close();
+        // The next round needs a database of its own: the watcher and its session go.
+        tray.Watcher()->Terminate();
+        tray.Watcher()->wait();
+        delete tray.Watcher();
+    }
+    FreeRefresher();
+    return 0;
+}
