@@ -118,7 +118,9 @@ bool DatasetTableModel::setCurrentRow(int row)
         return false;
     if (row == currentRow() && !t->editing())
         return true;
-    return t->gotoIdentity(m_rows[row].identity);
+    // Moving ends a pending row first, which reloads the rows: hold on to a copy.
+    const QList<QVariant> identity = m_rows[row].identity;
+    return t->gotoIdentity(identity);
 }
 
 } // namespace zettlix

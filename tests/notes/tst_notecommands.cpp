@@ -1,0 +1,339 @@
+#include "Errors.h"
+#include "NotesFixture.h"
+#include "TAenderungThread.h"
+#include "TDataTopik.h"
+#include "TMenuAktiv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace zettlix;
+using namespace Qt::StringLiterals;
+using test::NotesFixture;
+
+namespace {
+
+const QDateTime Stamp(QDate(2026, 12, 14), QTime(9, 15, 0));
+
+} // namespace
+
+class TestNoteCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void aendernOnFixedNodesDoesNothing_data();
+    void aendernOnFixedNodesDoesNothing();
+    void aendernOpensTheTextForEditing();
+    void speichernStoresTheWholeText();
+    void editEnds_data();
+    void editEnds();
+    void deletedMeanwhileFailsBackToBrowsing_data();
+    void deletedMeanwhileFailsBackToBrowsing();
+    void concurrentEditIsNotOverwritten();
+    void renameStoresTheSubject();
+    void renameRefusals_data();
+    void renameRefusals();
+    void renameDiscardsAPendingTextEdit();
+
+private:
+    void typeInMemo(const QString& text);
+    void rename(const QString& from, const QString& to);
+    QString stored(const QString& subject) const;
+    QString state() const;
+
+    std::unique_ptr<NotesFixture> f;
+};
+
+void TestNoteCommands::init()
+{
+    QLocale::setDefault(QLocale(u"de_DE"_s));
+    f = std::make_unique<NotesFixture>();
+    f->addNote(Stamp, f->me(), u"Einkauf"_s, u"Brot"_s, false);
+    f->addNote(Stamp, f->me(), u"Urlaub"_s, u"Meer"_s, true);
+    f->openWindow();
+    f->form().activateWindow();
+}
+
+void TestNoteCommands::cleanup()
+{
+    f.reset();
+}
+
+void TestNoteCommands::typeInMemo(const QString& text)
+{
+    f->form().NotizMemo->setPlainText(text);
+}
+
+QString TestNoteCommands::stored(const QString& subject) const
+{
+    QSqlQuery query = f->session().prepare(u"SELECT \"Notiz\" FROM notiz WHERE \"Betref\" = ?"_s);
+    query.addBindValue(subject);
+    f->session().exec(query);
+    return query.next() ? query.value(0).toString() : u"<none>"_s;
+}
+
+// "browsing" or "editing", as the window's controls and the notes table show it.
+QString TestNoteCommands::state() const
+{
+    TZettlixForm& w = f->form();
+    const bool commands = w.SpeichernButton->isEnabled() && w.SpeichernMenuItem->isEnabled() &&
+                          w.AbbrechenButton->isEnabled() && w.AbbrechenMenuItem->isEnabled();
+    const bool none = !w.SpeichernButton->isEnabled() && !w.SpeichernMenuItem->isEnabled() &&
+                      !w.AbbrechenButton->isEnabled() && !w.AbbrechenMenuItem->isEnabled();
+    if (none && w.NotizMemo->isReadOnly() && !MenuAktiv->SpeichernAktiv())
+        return u"browsing"_s;
+    if (commands && !w.NotizMemo->isReadOnly() && MenuAktiv->SpeichernAktiv() &&
+        MenuAktiv->AbbrechenAktiv())
+        return NotizDataModule->SpeichernTable.state() == DatasetState::Edit ? u"editing"_s
+                                                                             : u"editing, no row"_s;
+    return u"mixed"_s;
+}
+
+void TestNoteCommands::aendernOnFixedNodesDoesNothing_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::newRow("root") << "Zettlix";
+    QTest::newRow("public group") << "Offentlich";
+    QTest::newRow("private group") << "Privat";
+}
+
+void TestNoteCommands::aendernOnFixedNodesDoesNothing()
+{
+    QFETCH(QString, node);
+    f->select(node);
+    const int cursorChanges = Application::instance()->cursor().changes();
+    f->form().AendernButton->click();
+    QCOMPARE(state(), u"browsing"_s);
+    QCOMPARE(Application::instance()->cursor().changes(), cursorChanges);
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
+}
+
+void TestNoteCommands::aendernOpensTheTextForEditing()
+{
+    f->select(u"Einkauf"_s);
+    f->form().AendernMenuItem->trigger();
+    QCOMPARE(state(), u"editing"_s);
+    QTRY_VERIFY(f->form().NotizMemo->hasFocus());
+    QCOMPARE(NotizDataModule->SpeichernTableBetref.asString(), u"Einkauf"_s);
+    QCOMPARE(Application::instance()->cursor().current(), Cursor::Default);
+}
+
+void TestNoteCommands::speichernStoresTheWholeText()
+{
+    f->select(u"Einkauf"_s);
+    f->form().AendernButton->click();
+    typeInMemo(u"Brot\nMilch\n\nKäse"_s);
+    f->tray().Watcher()->SetIgnoreNextChange(false);
+    QTest::keyClick(f->form().NotizMemo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stored(u"Einkauf"_s), u"Brot\nMilch\n\nKäse"_s);
+    QVERIFY(f->tray().Watcher()->IgnoreNextChange());
+    QCOMPARE(state(), u"browsing"_s);
+    QCOMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Zettlix"_s); // rebuilt
+    QTRY_VERIFY(f->form().TopicsTreeView->hasFocus());
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestNoteCommands::editEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("Abbrechen") << "abbrechen"
+                               << "browsing"
+                               << "Brot";
+    QTest::newRow("focus to the tree") << "tree"
+                                       << "browsing"
+                                       << "Brot";
+    QTest::newRow("click on the bin tab") << "tab"
+                                          << "browsing"
+                                          << "Brot";
+    QTest::newRow("toolbar click keeps it") << "toolbar"
+                                            << "editing"
+                                            << "getippt";
+    QTest::newRow("refresh keeps it, memo emptied") << "refresh"
+                                                    << "editing"
+                                                    << "";
+    QTest::newRow("F5 keeps the commands, no row") << "f5"
+                                                   << "editing, no row"
+                                                   << "";
+}
+
+void TestNoteCommands::editEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, after);
+    QFETCH(QString, memo);
+    f->select(u"Einkauf"_s);
+    f->form().AendernButton->click();
+    QTRY_VERIFY(f->form().NotizMemo->hasFocus());
+    typeInMemo(u"getippt"_s);
+    TZettlixForm& w = f->form();
+    if (how == u"abbrechen") {
+        w.AbbrechenButton->click();
+    } else if (how == u"tree") {
+        w.TopicsTreeView->setFocus(Qt::MouseFocusReason);
+    } else if (how == u"tab") {
+        QTabBar* tabs = w.ZettlixPageControl->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w.ZettlixPageControl->currentIndex(), 1);
+        w.ZettlixPageControl->setCurrentIndex(0);
+    } else if (how == u"toolbar") {
+        w.AendernButton->click(); // takes no focus: the find drops the unchanged edit
+    } else if (how == u"refresh") {
+        w.AktualisierenMenuItem->trigger();
+    } else {
+        w.AktualisierenAlleMenuItem->trigger();
+    }
+    QCOMPARE(state(), after);
+    if (how != u"refresh" && how != u"f5")
+        QCOMPARE(w.NotizMemo->toPlainText(), memo);
+    else
+        QCOMPARE(w.NotizMemo->toPlainText(), QString());
+    QCOMPARE(stored(u"Einkauf"_s), u"Brot"_s);
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing_data()
+{
+    QTest::addColumn<bool>("beforeAendern");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("deleted before Ändern") << true << "Dataset not in edit or insert mode.";
+    QTest::newRow("deleted while edited") << false << "Record changed or deleted by another user.";
+}
+
+void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing()
+{
+    QFETCH(bool, beforeAendern);
+    QFETCH(QString, message);
+    auto other = std::make_shared<Session>(f->session().location());
+    f->select(u"Einkauf"_s);
+    if (beforeAendern)
+        other->execSql(u"DELETE FROM notiz WHERE \"Betref\" = 'Einkauf'"_s);
+    f->form().AendernButton->click();
+    QCOMPARE(state(), beforeAendern ? u"editing, no row"_s : u"editing"_s);
+    if (!beforeAendern)
+        other->execSql(u"DELETE FROM notiz WHERE \"Betref\" = 'Einkauf'"_s);
+    typeInMemo(u"verloren"_s);
+    f->form().SpeichernButton->click();
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, message);
+    QCOMPARE(state(), u"browsing"_s);
+    QCOMPARE(f->treeText(), u"Zettlix(Privat(Urlaub))"_s);
+    QCOMPARE(Application::instance()->cursor().current(), Cursor::Default);
+}
+
+void TestNoteCommands::concurrentEditIsNotOverwritten()
+{
+    f->select(u"Einkauf"_s);
+    f->form().AendernButton->click();
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"UPDATE notiz SET \"Notiz\" = 'von bert' WHERE \"Betref\" = 'Einkauf'"_s);
+    typeInMemo(u"von mir"_s);
+    f->form().SpeichernButton->click();
+    QCOMPARE(stored(u"Einkauf"_s), u"von bert"_s);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QCOMPARE(state(), u"browsing"_s);
+}
+
+void TestNoteCommands::rename(const QString& from, const QString& to)
+{
+    f->select(from);
+    QTreeWidget* tree = f->form().TopicsTreeView;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto* editor = tree->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(to);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+void TestNoteCommands::renameStoresTheSubject()
+{
+    f->tray().Watcher()->SetIgnoreNextChange(false);
+    rename(u"Einkauf"_s, u"Wocheneinkauf"_s);
+    QTRY_COMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Wocheneinkauf"_s);
+    QCOMPARE(DataTopik->Betref, u"Wocheneinkauf"_s);
+    QCOMPARE(stored(u"Wocheneinkauf"_s), u"Brot"_s);
+    QCOMPARE(stored(u"Einkauf"_s), u"<none>"_s);
+    QVERIFY(f->tray().Watcher()->IgnoreNextChange());
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
+    // No rebuild: the node stays where it was until the next one.
+    QCOMPARE(state(), u"browsing"_s);
+    // A subject longer than 50 characters is stored cut; the caption shows it whole.
+    rename(u"Wocheneinkauf"_s, QString(60, u'x'));
+    QTRY_COMPARE(f->form().TopicsTreeView->currentItem()->text(0), QString(60, u'x'));
+    QCOMPARE(stored(QString(50, u'x')), u"Brot"_s);
+}
+
+void TestNoteCommands::renameRefusals_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("onto an existing key") << "Einkauf"
+                                          << "Urlaub"
+                                          << "Dieser Datensatz ist schon vorhanden !"
+                                          << "Einkauf";
+    QTest::newRow("empty subject") << "Einkauf"
+                                   << ""
+                                   << "Field 'Betref' must have a value."
+                                   << "Einkauf";
+    QTest::newRow("root, on the screen only") << "Zettlix"
+                                              << "Anders"
+                                              << ""
+                                              << "Anders";
+    QTest::newRow("group, on the screen only") << "Privat"
+                                               << "Meins"
+                                               << ""
+                                               << "Meins";
+}
+
+void TestNoteCommands::renameRefusals()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    const QString before = f->treeText();
+    rename(node, to);
+    QTRY_VERIFY(!f->form().TopicsTreeView->findChild<QLineEdit*>() ||
+                !f->form().TopicsTreeView->findChild<QLineEdit*>()->isVisible());
+    QCOMPARE(f->form().TopicsTreeView->currentItem()->text(0), caption);
+    QCOMPARE(f->boxes().shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(f->boxes().shown[0].text, message);
+    QCOMPARE(stored(u"Einkauf"_s), u"Brot"_s);
+    QCOMPARE(stored(u"Urlaub"_s), u"Meer"_s);
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
+    // The next rebuild shows what is stored.
+    f->form().AktualisierenMenuItem->trigger();
+    QCOMPARE(f->treeText(), before);
+}
+
+void TestNoteCommands::renameDiscardsAPendingTextEdit()
+{
+    f->select(u"Einkauf"_s);
+    f->form().AendernButton->click();
+    typeInMemo(u"wird verworfen"_s);
+    rename(u"Urlaub"_s, u"Ferien"_s);
+    QTRY_COMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Ferien"_s);
+    QCOMPARE(stored(u"Ferien"_s), u"Meer"_s);
+    QCOMPARE(stored(u"Einkauf"_s), u"Brot"_s);
+    QCOMPARE(state(), u"browsing"_s);
+}
+
+QTEST_MAIN(TestNoteCommands)
+#include "tst_notecommands.moc"

@@ -1,0 +1,278 @@
+#include "NotesFixture.h"
+#include "TAenderungThread.h"
+#include "TDataTopik.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace zettlix;
+using namespace Qt::StringLiterals;
+using test::NotesFixture;
+
+namespace {
+
+const QDateTime Stamp(QDate(2026, 12, 14), QTime(9, 15, 0));
+
+} // namespace
+
+class TestRecycleBin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void deleteMovesTheWholeNote();
+    void restorePutsItBack();
+    void purgeRemovesTheBinRow();
+    void emptyBin();
+    void othersPrivateNotesStayInvisible();
+    void restoreOntoAnExistingKeyChangesNothing();
+    void failingStepLeavesBothTablesAsTheyWere_data();
+    void failingStepLeavesBothTablesAsTheyWere();
+    void gridKeys();
+
+private:
+    QStringList rows(const QString& table) const;
+    void toBin();
+
+    std::unique_ptr<NotesFixture> f;
+};
+
+void TestRecycleBin::init()
+{
+    QLocale::setDefault(QLocale(u"de_DE"_s));
+    f = std::make_unique<NotesFixture>();
+    f->addNote(Stamp, f->me(), u"Einkauf"_s, u"Brot\nMilch"_s, true);
+    f->addNote(Stamp.addSecs(1), u"bert"_s, u"Besprechung"_s, u"Raum 3"_s, false);
+    f->openWindow();
+}
+
+void TestRecycleBin::cleanup()
+{
+    f.reset();
+}
+
+// Every row of a table: "Zeitmarke|Absender|Betref|Notiz|Privat".
+QStringList TestRecycleBin::rows(const QString& table) const
+{
+    QSqlQuery query = f->session().prepare(
+        u"SELECT \"Zeitmarke\", \"Absender\", \"Betref\", \"Notiz\", \"Privat\" FROM %1 ORDER BY \"Betref\""_s
+            .arg(table));
+    f->session().exec(query);
+    QStringList result;
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < 5; ++i)
+            fields << query.value(i).toString();
+        result << fields.join(u'|');
+    }
+    return result;
+}
+
+void TestRecycleBin::toBin()
+{
+    f->form().ZettlixPageControl->setCurrentIndex(1);
+}
+
+void TestRecycleBin::deleteMovesTheWholeNote()
+{
+    const QStringList before = rows(u"notiz"_s);
+    f->select(u"Einkauf"_s);
+    f->tray().Watcher()->SetIgnoreNextChange(false);
+    f->form().LoeschenButton->click();
+    // Rows sort by subject: "Besprechung", then "Einkauf".
+    QCOMPARE(rows(u"no_loe"_s), QStringList{before.value(1)});
+    QCOMPARE(rows(u"notiz"_s), QStringList{before.value(0)});
+    QCOMPARE(f->treeText(), u"Zettlix(Offentlich(Besprechung))"_s);
+    QCOMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Zettlix"_s);
+    QVERIFY(f->tray().Watcher()->IgnoreNextChange());
+    toBin();
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 1);
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->index(0, 2).data().toString(), u"Einkauf"_s);
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->index(0, 4).data().toString(), u"True"_s);
+
+    // On the root or a group: nothing.
+    f->form().ZettlixPageControl->setCurrentIndex(0);
+    f->select(u"Offentlich"_s);
+    f->form().LoeschenMenuItem->trigger();
+    QCOMPARE(rows(u"notiz"_s).size(), 1);
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestRecycleBin::restorePutsItBack()
+{
+    const QStringList before = rows(u"notiz"_s);
+    f->select(u"Einkauf"_s);
+    f->form().LoeschenButton->click();
+    toBin();
+    f->tray().Watcher()->SetIgnoreNextChange(false);
+    f->form().WiederButton->click();
+    QCOMPARE(rows(u"notiz"_s), before);
+    QVERIFY(rows(u"no_loe"_s).isEmpty());
+    QCOMPARE(f->treeText(), u"Zettlix(Offentlich(Besprechung),Privat(Einkauf))"_s);
+    QVERIFY(f->tray().Watcher()->IgnoreNextChange());
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 0);
+}
+
+void TestRecycleBin::purgeRemovesTheBinRow()
+{
+    f->select(u"Einkauf"_s);
+    f->form().LoeschenButton->click();
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    toBin();
+    const QString tree = f->treeText();
+    f->tray().Watcher()->SetIgnoreNextChange(false);
+    f->form().LoeschenPapierMenuItem->trigger();
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    QCOMPARE(f->treeText(), tree);
+    QVERIFY(!f->tray().Watcher()->IgnoreNextChange());
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestRecycleBin::emptyBin()
+{
+    toBin();
+    f->form().WiederButton->click();
+    QVERIFY(f->boxes().shown.isEmpty());
+    f->form().LoeschenButton->click();
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Cannot perform this operation on an empty dataset."_s);
+    QCOMPARE(rows(u"notiz"_s).size(), 2);
+}
+
+void TestRecycleBin::othersPrivateNotesStayInvisible()
+{
+    f->closeWindow();
+    f->addNote(Stamp, u"bert"_s, u"Berts Geheimnis"_s, u"x"_s, true, u"no_loe"_s);
+    f->openWindow();
+    toBin();
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 0);
+    f->form().WiederButton->click();
+    f->form().LoeschenButton->click();
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    QCOMPARE(rows(u"notiz"_s).size(), 2);
+    f->closeWindow();
+    // Its author sees it.
+    TNotizDataModule bert(std::make_shared<Session>(f->session().location()), u"bert"_s);
+    QCOMPARE(bert.LoeschenTable.recordCount(), 1);
+    QCOMPARE(bert.LoeschenTablePrivat.asBoolean(), true);
+}
+
+void TestRecycleBin::restoreOntoAnExistingKeyChangesNothing()
+{
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    // Meanwhile a note with the same key is made again.
+    f->addNote(Stamp.addSecs(1), u"bert"_s, u"Besprechung"_s, u"neu"_s, false);
+    const QStringList notes = rows(u"notiz"_s);
+    const QStringList bin = rows(u"no_loe"_s);
+    toBin();
+    f->form().WiederButton->click();
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Dieser Datensatz ist schon vorhanden !"_s);
+    QCOMPARE(f->boxes().shown[0].caption, u"Fehler ..."_s);
+    QCOMPARE(rows(u"notiz"_s), notes);
+    QCOMPARE(rows(u"no_loe"_s), bin);
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Insert);
+    f->form().AktualisierenPapierMenuItem->trigger();
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
+    QCOMPARE(rows(u"notiz"_s), notes);
+    QCOMPARE(Application::instance()->cursor().current(), Cursor::Default);
+}
+
+void TestRecycleBin::failingStepLeavesBothTablesAsTheyWere_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("delete: writing the bin row") << "delete"
+                                                 << "INSERT ON no_loe";
+    QTest::newRow("delete: removing the note") << "delete"
+                                               << "DELETE ON notiz";
+    QTest::newRow("restore: writing the note") << "restore"
+                                               << "INSERT ON notiz";
+    QTest::newRow("restore: removing the bin row") << "restore"
+                                                   << "DELETE ON no_loe";
+}
+
+void TestRecycleBin::failingStepLeavesBothTablesAsTheyWere()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, failing);
+    if (move == u"restore") {
+        f->select(u"Einkauf"_s);
+        f->form().LoeschenButton->click();
+        toBin();
+    } else {
+        f->select(u"Einkauf"_s);
+    }
+    const QStringList notes = rows(u"notiz"_s);
+    const QStringList bin = rows(u"no_loe"_s);
+    f->session().execSql(
+        u"CREATE TRIGGER injected BEFORE %1 BEGIN SELECT RAISE(ABORT, 'injected failure'); END"_s
+            .arg(failing));
+    if (move == u"delete")
+        f->form().LoeschenButton->click();
+    else
+        f->form().WiederButton->click();
+    f->session().execSql(u"DROP TRIGGER injected"_s);
+    QCOMPARE(rows(u"notiz"_s), notes);
+    QCOMPARE(rows(u"no_loe"_s), bin);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"injected failure."_s);
+    QCOMPARE(Application::instance()->cursor().current(), Cursor::Default);
+    // The window goes on working: the move succeeds once the cause is gone.
+    NotizDataModule->SpeichernTable.cancel();
+    NotizDataModule->LoeschenTable.cancel();
+    if (move == u"delete") {
+        f->select(u"Einkauf"_s);
+        f->form().LoeschenButton->click();
+        QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    } else {
+        f->form().WiederButton->click();
+        QCOMPARE(rows(u"notiz"_s).size(), 2);
+    }
+    QCOMPARE(f->boxes().shown.size(), 1);
+}
+
+void TestRecycleBin::gridKeys()
+{
+    f->select(u"Einkauf"_s);
+    f->form().LoeschenButton->click();
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    toBin();
+    QTableView* grid = f->form().PapierkorbDBGrid;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    // Typing into a stored row is refused.
+    QTest::keyClick(grid, Qt::Key_X);
+    if (auto* editor = grid->findChild<QLineEdit*>(); editor && editor->isVisible())
+        QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Man darf diese Datensatz nicht verändern..."_s);
+    QCOMPARE(rows(u"no_loe"_s).size(), 2);
+    // Ctrl+Del removes the current row without a question.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    // Ins starts a new row, dropped when left unchanged.
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Insert);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    QCOMPARE(f->boxes().shown.size(), 1);
+}
+
+QTEST_MAIN(TestRecycleBin)
+#include "tst_recyclebin.moc"
