@@ -285,8 +285,9 @@ void TestTaskMainForm::foreignInsert()
     const QString path =
         qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/zettlix/Zettlix.db");
     QCOMPARE(QProcess::execute(QStringLiteral("sqlite3"),
-                               {path, QStringLiteral("INSERT INTO notiz VALUES ('2026-12-15 "
-                                                     "10:00:00', 'shell', 'neu', NULL, 0)")}),
+                               {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), path,
+                                QStringLiteral("INSERT INTO notiz VALUES ('2026-12-15 "
+                                               "10:00:00', 'shell', 'neu', NULL, 0)")}),
              0);
 }
 

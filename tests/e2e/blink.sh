@@ -7,7 +7,7 @@ ZETTLIX=$1
 
 db() { echo "$XDG_DATA_HOME/zettlix/Zettlix.db"; }
 foreign_insert() {
-    sqlite3 "$(db)" "INSERT INTO notiz VALUES (datetime('now'), 'shell', 'Notiz $1', 'Text', 0)"
+    sqlite3 -cmd ".timeout 10000" "$(db)" "INSERT INTO notiz VALUES (datetime('now'), 'shell', 'Notiz $1', 'Text', 0)"
 }
 # Which picture the icon shows now: pad (cyan sheet) or portrait (brown frame).
 picture() {

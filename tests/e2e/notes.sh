@@ -16,7 +16,7 @@ e2e_wait_icon
 db="$XDG_DATA_HOME/zettlix/Zettlix.db"
 e2e_wait 10 test -f "$db" || e2e_fail "no database"
 me=$(id -un)
-sqlite3 "$db" "INSERT INTO notiz VALUES
+sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
     ('2026-12-14 09:15:00', '$me', 'Einkaufsliste', 'Brot, Milch, Käse', 0),
     ('2026-12-14 10:00:00', 'bert', 'Besprechung am Montag', 'Raum 3, 10 Uhr', 0),
     ('2026-12-15 08:00:00', '$me', 'Urlaubsplanung', 'nur für mich', 1),

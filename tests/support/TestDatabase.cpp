@@ -32,7 +32,9 @@ std::shared_ptr<Session> TestDatabase::open() const
 void TestDatabase::runForeignSql(const QString& sql) const
 {
     QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), m_location.path, sql});
+    shell.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
+                 m_location.path, sql});
     if (!shell.waitForFinished(20000) || shell.exitCode() != 0)
         qFatal("sqlite3 failed: %s", shell.readAllStandardError().constData());
 }

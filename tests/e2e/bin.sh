@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Two copies of the program on one database: A deletes a note into the bin, B's icon
+# blinks (A's does not); B restores the note from the bin, and A's icon blinks.
+source "$(dirname "$0")/lib.sh"
+ZETTLIX=$1
+DOCS=${2:-}
+
+export XDG_DATA_HOME="$E2E_TMP/data"
+db="$XDG_DATA_HOME/zettlix/Zettlix.db"
+
+# The icon of one copy: sets ICON_X, ICON_Y, ICON_W, ICON_H.
+icon_of() {
+    local id x y w h
+    for id in $(xdotool search --all --onlyvisible --pid "$1" --class '^zettlix$' 2>/dev/null); do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        # The icon is the small window docked in the panel, not the notes window.
+        if ((w <= 64 && h <= 64)); then
+            read -r ICON_X ICON_Y ICON_W ICON_H <<<"$x $y $w $h"
+            return 0
+        fi
+    done
+    return 1
+}
+picture_of() {
+    icon_of "$1" || { echo none; return; }
+    e2e_shot "$E2E_TMP/now.png" "$ICON_X" "$ICON_Y" "$ICON_W" "$ICON_H"
+    if (($(e2e_count_colour "$E2E_TMP/now.png" '#00FFFF') > 50)); then echo pad; else echo portrait; fi
+}
+blinks() { # pid seconds
+    local until=$((SECONDS + $2))
+    while ((SECONDS < until)); do
+        [[ $(picture_of "$1") == portrait ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+click_icon() { icon_of "$1" && xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click "$2"; }
+notes_window() { xdotool search --all --onlyvisible --pid "$1" --name '^Zettlix$' 2>/dev/null | head -n 1; }
+has_notes_window() { [[ -n $(notes_window "$1") ]]; }
+count() { sqlite3 -cmd ".timeout 10000" "$db" "SELECT COUNT(*) FROM $1 WHERE \"Betref\" = 'Besprechung'"; }
+
+e2e_start_x
+e2e_start_tray
+XDG_CONFIG_HOME="$E2E_TMP/a" e2e_start_zettlix "$ZETTLIX" a
+A=$ZETTLIX_PID
+e2e_wait 10 test -f "$db" || e2e_fail "no database"
+sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
+    ('2026-12-14 09:15:00', 'anna', 'Besprechung', 'Raum 3, 10 Uhr', 0),
+    ('2026-12-14 10:00:00', 'bert', 'Einkauf', 'Brot', 0)"
+XDG_CONFIG_HOME="$E2E_TMP/b" e2e_start_zettlix "$ZETTLIX" b
+B=$ZETTLIX_PID
+e2e_wait 20 icon_of "$A" || e2e_fail "A has no icon"
+e2e_wait 20 icon_of "$B" || e2e_fail "B has no icon"
+sleep 2 # both icons in place
+
+# A opens its window (which stops A's blinking) and deletes "Besprechung".
+click_icon "$A" 1
+e2e_wait 10 has_notes_window "$A" || e2e_fail "A has no notes window"
+window=$(notes_window "$A")
+sleep 0.5
+xdotool mousemove 100 123 click 1 # Offentlich / Besprechung
+sleep 0.5
+xdotool windowfocus --sync "$window" key alt+b
+sleep 0.3
+xdotool key l
+e2e_wait 5 test "$(count no_loe)" = 1 || e2e_fail "the note did not reach the bin"
+[[ $(count notiz) == 0 ]] || e2e_fail "the note stayed among the notes"
+blinks "$B" 3 || e2e_fail "B's icon did not blink"
+blinks "$A" 2 && e2e_fail "A's icon blinked at its own change"
+xdotool windowfocus --sync "$window" key alt+z
+sleep 0.3
+xdotool key b
+e2e_wait 5 sh -c "! xdotool search --all --onlyvisible --pid $A --name '^Zettlix\$'" || e2e_fail "A's window stays"
+
+# B opens its window, refreshes, and restores the note from the bin.
+click_icon "$B" 1
+e2e_wait 10 has_notes_window "$B" || e2e_fail "B has no notes window"
+window=$(notes_window "$B")
+sleep 0.5
+xdotool windowfocus --sync "$window" key F5
+sleep 0.3
+[[ -n $DOCS ]] && import -window root -crop 454x367+0+0 +repage "$DOCS/notes-tree.png"
+xdotool mousemove 100 64 click 1 # the tab "Papierkorb"
+sleep 0.5
+[[ -n $DOCS ]] && import -window root -crop 454x367+0+0 +repage "$DOCS/notes-bin.png"
+xdotool windowfocus --sync "$window" key alt+b
+sleep 0.3
+xdotool key w
+e2e_wait 5 test "$(count notiz)" = 1 || e2e_fail "the note was not restored"
+[[ $(count no_loe) == 0 ]] || e2e_fail "the bin row stayed"
+blinks "$A" 3 || e2e_fail "A's icon did not blink"
+kill "$A" "$B"
+echo "PASS: bin"
