@@ -137,6 +137,32 @@ private:
     TZettlixForm* m_form;
 };
 
+// Moves the current note of one dataset into a new row of a table: a copy, a post and
+// the deletion of the source row, in one transaction, so that a failing step leaves
+// both tables as they were. Then the tree is rebuilt.
+void moveNote(Dataset& from, Table& into)
+{
+    app().cursor().set(Cursor::HourGlass);
+    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
+    bool written = false;
+    try {
+        Session::Transaction transaction(into.session());
+        into.insert();
+        copyNote(from, into);
+        into.post();
+        written = true;
+        from.remove();
+        transaction.commit();
+    } catch (...) {
+        // The new row went with the rollback: the table must not stand on it.
+        if (written)
+            dispatch(nullptr, [&into] { into.refresh(); })();
+        throw;
+    }
+    ignoreNextChange();
+    TopikListe->Rebuild();
+}
+
 } // namespace
 
 TZettlixForm::TZettlixForm(QWidget* owner) : QMainWindow(owner)
@@ -730,27 +756,7 @@ void TZettlixForm::LoeschenZettlix(QObject*)
     DataTopik = TTopikListe::RecordOf(node);
     if (!DataTopik || DataTopik->IsFixedNode())
         return;
-    app().cursor().set(Cursor::HourGlass);
-    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
-    Table& bin = NotizDataModule->LoeschenTable;
-    Query& note = NotizDataModule->NotizQuery;
-    // The move is one transaction: when a step fails, both tables stay as they were.
-    bool binRowWritten = false;
-    try {
-        Session::Transaction transaction(bin.session());
-        bin.insert();
-        copyNote(note, bin);
-        bin.post();
-        binRowWritten = true;
-        note.remove();
-        transaction.commit();
-    } catch (...) {
-        if (binRowWritten)
-            dispatch(this, [&bin] { bin.refresh(); })();
-        throw;
-    }
-    ignoreNextChange();
-    TopikListe->Rebuild();
+    moveNote(NotizDataModule->NotizQuery, NotizDataModule->LoeschenTable);
 }
 
 void TZettlixForm::WiederherstellenZettlix(QObject*)
@@ -758,28 +764,7 @@ void TZettlixForm::WiederherstellenZettlix(QObject*)
     Table& bin = NotizDataModule->LoeschenTable;
     if (bin.eof())
         return;
-    app().cursor().set(Cursor::HourGlass);
-    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
-    Table& notes = NotizDataModule->SpeichernTable;
-    bool noteWritten = false;
-    try {
-        Session::Transaction transaction(bin.session());
-        notes.insert();
-        copyNote(bin, notes);
-        notes.post();
-        noteWritten = true;
-        bin.remove();
-        transaction.commit();
-    } catch (...) {
-        if (noteWritten)
-            dispatch(this, [&notes, &bin] {
-                notes.refresh();
-                bin.refresh();
-            })();
-        throw;
-    }
-    ignoreNextChange();
-    TopikListe->Rebuild();
+    moveNote(bin, NotizDataModule->SpeichernTable);
 }
 
 void TZettlixForm::AktualisierenPapierMenuItemClick(QObject*)

@@ -1,8 +1,8 @@
 #include "NotesFixture.h"
 
-#include "Engine.h"
 #include "TAenderungThread.h"
 #include "TRefresher.h"
+#include "TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -39,24 +39,12 @@ NotesFixture::~NotesFixture()
 void NotesFixture::addNote(const QDateTime& stamp, const QString& sender, const QString& subject,
                            const QString& text, bool isPrivate, const QString& table)
 {
-    QSqlQuery query = m_session->prepare(
-        QStringLiteral(
-            R"(INSERT INTO %1 ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))")
-            .arg(table));
-    query.addBindValue(Engine::encodeDateTime(stamp));
-    query.addBindValue(sender);
-    query.addBindValue(subject);
-    query.addBindValue(text);
-    query.addBindValue(isPrivate);
-    m_session->exec(query);
+    TestDatabase::addNote(*m_session, table, stamp, sender, subject, text, isPrivate);
 }
 
 int NotesFixture::count(const QString& table) const
 {
-    QSqlQuery query = m_session->prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-    m_session->exec(query);
-    query.next();
-    return query.value(0).toInt();
+    return TestDatabase::count(*m_session, table);
 }
 
 void NotesFixture::openWindow()

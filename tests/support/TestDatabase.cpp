@@ -41,7 +41,7 @@ void TestDatabase::runForeignSql(const QString& sql) const
 
 void TestDatabase::addNote(Session& session, const QString& table, const QDateTime& stamp,
                            const QString& sender, const QString& subject, const QString& text,
-                           bool isPrivate) const
+                           bool isPrivate)
 {
     QSqlQuery query = session.prepare(
         QStringLiteral(
@@ -55,7 +55,7 @@ void TestDatabase::addNote(Session& session, const QString& table, const QDateTi
     session.exec(query);
 }
 
-int TestDatabase::count(Session& session, const QString& table) const
+int TestDatabase::count(Session& session, const QString& table)
 {
     QSqlQuery query = session.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
     session.exec(query);

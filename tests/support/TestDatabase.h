@@ -29,10 +29,10 @@ public:
     void runForeignSql(const QString& sql) const;
 
     // Writes a note straight into a table.
-    void addNote(Session& session, const QString& table, const QDateTime& stamp,
-                 const QString& sender, const QString& subject, const QString& text,
-                 bool isPrivate) const;
-    int count(Session& session, const QString& table) const;
+    static void addNote(Session& session, const QString& table, const QDateTime& stamp,
+                        const QString& sender, const QString& subject, const QString& text,
+                        bool isPrivate);
+    static int count(Session& session, const QString& table);
 
 private:
     QTemporaryDir m_dir;
