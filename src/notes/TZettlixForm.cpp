@@ -39,6 +39,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace zettlix {
 
 TZettlixForm* ZettlixForm = nullptr;
@@ -136,6 +138,31 @@ protected:
 private:
     TZettlixForm* m_form;
 };
+
+// The note a node stands for (which becomes the current topic), or none for the root,
+// a group, or no node.
+std::optional<TDataTopik> noteOf(QTreeWidgetItem* node)
+{
+    DataTopik = TTopikListe::RecordOf(node);
+    if (!DataTopik || DataTopik->IsFixedNode())
+        return std::nullopt;
+    return *DataTopik;
+}
+
+// Finds a note's row in the notes table by its key and starts editing it; a row that is
+// no longer there leaves nothing edited. When the edit fails, undo runs first.
+void editStoredNote(const TDataTopik& topic, const std::function<void()>& undo)
+{
+    Table& table = NotizDataModule->SpeichernTable;
+    if (!table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref}))
+        return;
+    try {
+        table.edit();
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
 
 // Moves the current note of one dataset into a new row of a table: a copy, a post and
 // the deletion of the source row, in one transaction, so that a failing step leaves
@@ -628,11 +655,8 @@ void TZettlixForm::AendernZettlix(QObject*)
     QTreeWidgetItem* node = TopicsTreeView->currentItem();
     if (!node || !TopicsTreeView->isVisible())
         return;
-    DataTopik = TTopikListe::RecordOf(node);
-    if (!DataTopik)
-        return;
-    const TDataTopik topic = *DataTopik;
-    if (topic.IsFixedNode())
+    const std::optional<TDataTopik> topic = noteOf(node);
+    if (!topic)
         return;
     app().cursor().set(Cursor::HourGlass);
     const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
@@ -640,15 +664,7 @@ void TZettlixForm::AendernZettlix(QObject*)
     MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), true);
     NotizMemo->setReadOnly(false);
     NotizMemo->setFocus();
-    Table& table = NotizDataModule->SpeichernTable;
-    if (table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref})) {
-        try {
-            table.edit();
-        } catch (...) {
-            AbbrechenZettlix(this);
-            throw;
-        }
-    }
+    editStoredNote(*topic, [this] { AbbrechenZettlix(this); });
 }
 
 void TZettlixForm::SpeichernZettlix(QObject*)
@@ -696,23 +712,12 @@ void TZettlixForm::TopicsTreeViewEditing(QObject*, QTreeWidgetItem* node, bool&)
     // A text edit and a rename never pend at once: both use the notes table's edit.
     if (SpeichernButton->isEnabled())
         AbbrechenZettlix(this);
-    DataTopik = TTopikListe::RecordOf(node);
-    if (!DataTopik)
-        return;
-    const TDataTopik topic = *DataTopik;
-    if (topic.IsFixedNode())
+    const std::optional<TDataTopik> topic = noteOf(node);
+    if (!topic)
         return;
     app().cursor().set(Cursor::HourGlass);
     const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
-    Table& table = NotizDataModule->SpeichernTable;
-    if (table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref})) {
-        try {
-            table.edit();
-        } catch (...) {
-            table.cancel();
-            throw;
-        }
-    }
+    editStoredNote(*topic, [] { NotizDataModule->SpeichernTable.cancel(); });
 }
 
 void TZettlixForm::TopicsTreeViewEdited(QObject*, QTreeWidgetItem* node, QString& text)
