@@ -17,6 +17,7 @@
 #include "TTopikListe.h"
 #include "TaskMainForm.h"
 #include "TopicsItemDelegate.h"
+#include "TopicsTreeWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -380,7 +381,7 @@ void TZettlixForm::createPages()
     ZettlixGrabBar->setChildrenCollapsible(false);
     notesLayout->addWidget(ZettlixGrabBar);
 
-    TopicsTreeView = new QTreeWidget;
+    TopicsTreeView = new TopicsTreeWidget;
     TopicsTreeView->setObjectName(QStringLiteral("TopicsTreeView"));
     TopicsTreeView->setHeaderHidden(true);
     TopicsTreeView->setRootIsDecorated(false);

@@ -1,25 +1,15 @@
 #include "TopicsItemDelegate.h"
 
+#include "TopicsTreeWidget.h"
+
 #include <QLineEdit>
-#include <QTreeWidget>
 
 namespace zettlix {
 
-namespace {
-
-// QTreeWidget keeps its item lookup protected.
-class TreeAccess : public QTreeWidget
-{
-public:
-    using QTreeWidget::itemFromIndex;
-};
-
-} // namespace
-
 QTreeWidgetItem* TopicsItemDelegate::nodeAt(const QModelIndex& index) const
 {
-    auto* tree = qobject_cast<QTreeWidget*>(parent());
-    return tree ? static_cast<TreeAccess*>(tree)->itemFromIndex(index) : nullptr;
+    auto* tree = dynamic_cast<TopicsTreeWidget*>(parent());
+    return tree ? tree->itemFromIndex(index) : nullptr;
 }
 
 QWidget* TopicsItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
