@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "Errors.h"
+#include "PostgresEngine.h"
 #include "SqliteEngine.h"
 
 #include <QAtomicInt>
@@ -19,9 +20,7 @@ namespace {
 std::unique_ptr<Engine> engineFor(const DatabaseLocation& location)
 {
     if (location.kind == DatabaseLocation::Kind::Postgres)
-        throw EDatabaseError(QStringLiteral("Cannot open %1: this build of Zettlix has no "
-                                            "PostgreSQL engine")
-                                 .arg(location.describe()));
+        return std::make_unique<PostgresEngine>();
     return std::make_unique<SqliteEngine>();
 }
 

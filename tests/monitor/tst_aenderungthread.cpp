@@ -80,7 +80,7 @@ void TestAenderungThread::startWatcher(bool resume)
 void TestAenderungThread::foreignInsert()
 {
     m_db->runForeignSql(
-        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'f%1', 'x', 0))"_s.arg(
+        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'f%1', 'x', FALSE))"_s.arg(
             ++m_n));
 }
 
@@ -109,7 +109,7 @@ void TestAenderungThread::foreignChangesAreAnnouncedOnce_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<bool>("otherSession");
     const QString insert =
-        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'you', 'neu', NULL, 1))"_s;
+        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'you', 'neu', NULL, TRUE))"_s;
     const QString update = uR"(UPDATE notiz SET "Notiz" = 'anders')"_s;
     const QString remove = uR"(DELETE FROM notiz)"_s;
     QTest::newRow("insert by another program") << insert << false;

@@ -88,7 +88,7 @@ void TestRefresher::cleanup()
 void TestRefresher::foreignChange()
 {
     m_db->runForeignSql(
-        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'n%1', NULL, 0))"_s.arg(
+        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'n%1', NULL, FALSE))"_s.arg(
             ++m_changes));
 }
 

@@ -173,6 +173,8 @@ void TestSession::resolvesAlias()
 
 void TestSession::defaultDatabaseIsCreatedWithSchema()
 {
+    if (TestDatabase::isPostgres())
+        QSKIP("SQLite only");
     TempXdg xdg;
     const QString path = xdg.path(u"data/zettlix/Zettlix.db"_s);
     QVERIFY(!QFile::exists(path));
@@ -194,7 +196,7 @@ void TestSession::defaultDatabaseIsCreatedWithSchema()
     {
         auto session = Session::forAlias(u"Zettlix"_s);
         session->execSql(
-            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, 0))"_s);
+            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, FALSE))"_s);
     }
     auto session = Session::forAlias(u"Zettlix"_s);
     QCOMPARE(scalar(*session, u"SELECT COUNT(*) FROM notiz"_s).toInt(), 1);
@@ -214,6 +216,8 @@ void TestSession::unusableLocationsFailClearly_data()
 
 void TestSession::unusableLocationsFailClearly()
 {
+    if (TestDatabase::isPostgres())
+        QSKIP("SQLite only");
     QFETCH(QString, situation);
     QFETCH(QString, message);
     TempXdg xdg;
@@ -248,6 +252,8 @@ void TestSession::sharedFolderGetsGroupWritableFiles_data()
 
 void TestSession::sharedFolderGetsGroupWritableFiles()
 {
+    if (TestDatabase::isPostgres())
+        QSKIP("SQLite only");
     QFETCH(int, folderMode);
     QFETCH(int, fileMode);
     TempXdg xdg;
@@ -259,7 +265,7 @@ void TestSession::sharedFolderGetsGroupWritableFiles()
     {
         Session session(AliasConfig::resolve(u"Zettlix"_s));
         session.execSql(
-            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, 0))"_s);
+            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, FALSE))"_s);
         for (const char* suffix : {"", "-wal", "-shm"})
             QCOMPARE(modeOf(dir + u"/Zettlix.db"_s + QLatin1String(suffix)), fileMode);
     }
@@ -268,6 +274,8 @@ void TestSession::sharedFolderGetsGroupWritableFiles()
 
 void TestSession::waitsForAnotherWriter()
 {
+    if (TestDatabase::isPostgres())
+        QSKIP("SQLite only");
     TestDatabase db;
     auto session = db.open();
     // Another program holds the write lock for a while.
@@ -275,7 +283,7 @@ void TestSession::waitsForAnotherWriter()
     holder.start(u"sqlite3"_s, {db.location().path});
     QVERIFY(holder.waitForStarted());
     holder.write("BEGIN IMMEDIATE;\n"
-                 "INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'x', NULL, 0);\n"
+                 "INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'x', NULL, FALSE);\n"
                  "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000000)"
                  " SELECT count(*) FROM c;\nCOMMIT;\n.quit\n");
     QTest::qWait(100);
@@ -326,10 +334,10 @@ void TestSession::reportsWhoChangedATable()
             transaction.commit();
         } else if (writer == u"bin") {
             db.runForeignSql(
-                uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'x', 'y', 0))"_s);
+                uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'x', 'y', FALSE))"_s);
         } else {
             db.runForeignSql(
-                uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', '%1', NULL, 0))"_s
+                uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', '%1', NULL, FALSE))"_s
                     .arg(subject));
         }
     }
@@ -348,7 +356,8 @@ void TestSession::laterWatchesHearFirstAndEndCleanly()
     QStringList order;
     auto first = mine->watchTable(u"notiz"_s, [&](const TableChange&) { order << u"first"_s; });
     auto second = mine->watchTable(u"notiz"_s, [&](const TableChange&) { order << u"second"_s; });
-    db.runForeignSql(uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'x', 'y', NULL, 0))"_s);
+    db.runForeignSql(
+        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'x', 'y', NULL, FALSE))"_s);
     mine->checkForChanges();
     QCOMPARE(order, (QStringList{u"second"_s, u"first"_s}));
 
@@ -374,9 +383,10 @@ void TestSession::probeLooksAtOneTable()
     Reports bin;
     auto noteWatch = mine->watchTable(u"notiz"_s, notes.callback());
     auto binWatch = mine->watchTable(u"no_loe"_s, bin.callback());
-    db.runForeignSql(uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'x', 'y', NULL, 0))"_s);
     db.runForeignSql(
-        uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'x', 'y', 0))"_s);
+        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'x', 'y', NULL, FALSE))"_s);
+    db.runForeignSql(
+        uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'x', 'y', FALSE))"_s);
     mine->probe(u"no_loe"_s);
     QCOMPARE(notes.text(), QString());
     QCOMPARE(bin.text(), u"no_loe:foreign"_s);

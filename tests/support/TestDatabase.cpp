@@ -2,21 +2,65 @@
 
 #include "Engine.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
 namespace zettlix::test {
 
+namespace {
+
+QString pgHost()
+{
+    const QString host = qEnvironmentVariable("ZETTLIX_TEST_PGHOST");
+    if (host.isEmpty())
+        qFatal("ZETTLIX_TEST_PGHOST is not set: scripts/test starts the server");
+    return host;
+}
+
+// Runs SQL on the test server as its superuser, outside any test's session.
+void adminSql(const QString& database, const QString& sql)
+{
+    QProcess psql;
+    psql.start(QStringLiteral("psql"), {QStringLiteral("-h"), pgHost(), QStringLiteral("-U"),
+                                        QStringLiteral("postgres"), QStringLiteral("-d"), database,
+                                        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                        QStringLiteral("-q"), QStringLiteral("-c"), sql});
+    if (!psql.waitForFinished(60000) || psql.exitCode() != 0)
+        qFatal("psql failed: %s", psql.readAllStandardError().constData());
+}
+
+} // namespace
+
 TestDatabase::TestDatabase()
 {
     m_location.alias = QStringLiteral("Zettlix");
-    m_location.kind = DatabaseLocation::Kind::Sqlite;
-    m_location.path = m_dir.filePath(QStringLiteral("Zettlix.db"));
     m_location.configFile = m_dir.filePath(QStringLiteral("aliases.conf"));
+    if (!isPostgres()) {
+        m_location.kind = DatabaseLocation::Kind::Sqlite;
+        m_location.path = m_dir.filePath(QStringLiteral("Zettlix.db"));
+        return;
+    }
+    static int counter = 0;
+    m_pgDatabase =
+        QStringLiteral("zettlix_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    adminSql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
+    QFile schema(QStringLiteral(ZETTLIX_PG_SCHEMA));
+    if (!schema.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", ZETTLIX_PG_SCHEMA);
+    adminSql(m_pgDatabase, QString::fromUtf8(schema.readAll()));
+    m_location.kind = DatabaseLocation::Kind::Postgres;
+    m_location.connection = QStringLiteral("host=%1 dbname=%2").arg(pgHost(), m_pgDatabase);
 }
 
-TestDatabase::~TestDatabase() = default;
+TestDatabase::~TestDatabase()
+{
+    if (!m_pgDatabase.isEmpty())
+        adminSql(QStringLiteral("postgres"),
+                 QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_pgDatabase));
+}
 
 QString TestDatabase::engineName()
 {
@@ -31,6 +75,10 @@ std::shared_ptr<Session> TestDatabase::open() const
 
 void TestDatabase::runForeignSql(const QString& sql) const
 {
+    if (isPostgres()) {
+        adminSql(m_pgDatabase, sql);
+        return;
+    }
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"),
                 {QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),

@@ -11,8 +11,9 @@
 namespace zettlix::test {
 
 // A fresh, empty note database for one test, on the engine that ZETTLIX_TEST_ENGINE
-// names (sqlite by default). Every open() is a session of its own, as another user's
-// program would have.
+// names: "sqlite" (the default), or "postgresql" on the server whose socket folder
+// ZETTLIX_TEST_PGHOST names (scripts/test starts one). Every open() is a session of its
+// own, as another user's program would have.
 class TestDatabase
 {
 public:
@@ -25,7 +26,9 @@ public:
     const DatabaseLocation& location() const { return m_location; }
     std::shared_ptr<Session> open() const;
 
-    // Runs SQL as a program that is not Zettlix would: the sqlite3 shell on the file.
+    static bool isPostgres() { return engineName() == u"postgresql"; }
+
+    // Runs SQL as a program that is not Zettlix would: the sqlite3 shell, or psql.
     void runForeignSql(const QString& sql) const;
 
     // Writes a note straight into a table.
@@ -37,6 +40,7 @@ public:
 private:
     QTemporaryDir m_dir;
     DatabaseLocation m_location;
+    QString m_pgDatabase;
 };
 
 } // namespace zettlix::test

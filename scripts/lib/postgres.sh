@@ -1,0 +1,45 @@
+# A private PostgreSQL server for the tests: a cluster in a temporary folder, reached
+# only through its socket there, stopped and removed again on exit.
+
+pg_bin() {
+    ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1
+}
+
+# As root the server runs as the postgres user; otherwise as the caller.
+pg_as_owner() {
+    if [[ $(id -u) == 0 ]]; then
+        su postgres -s /bin/sh -c "$1"
+    else
+        sh -c "$1"
+    fi
+}
+
+# Starts the server and exports ZETTLIX_TEST_PGHOST, its socket folder. The caller's
+# login name becomes a role of it.
+pg_start() {
+    local bin
+    bin=$(pg_bin)
+    [[ -n $bin ]] || { echo "zettlix: no PostgreSQL server installed" >&2; return 1; }
+    ZETTLIX_PG_DIR=$(mktemp -d /tmp/zettlix-pg.XXXXXX)
+    [[ $(id -u) == 0 ]] && chown postgres: "$ZETTLIX_PG_DIR"
+    pg_as_owner "'$bin/initdb' -D '$ZETTLIX_PG_DIR/data' -A trust -U postgres --no-sync -E UTF8 \
+        --locale=C.UTF-8 >'$ZETTLIX_PG_DIR/initdb.log' 2>&1 &&
+        '$bin/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -l '$ZETTLIX_PG_DIR/server.log' -w \
+        -o \"-k '$ZETTLIX_PG_DIR' -c listen_addresses='' -c fsync=off\" start >/dev/null" || {
+        echo "zettlix: the test PostgreSQL server did not start:" >&2
+        cat "$ZETTLIX_PG_DIR"/*.log >&2
+        return 1
+    }
+    local me
+    me=$(id -un)
+    [[ $me == postgres ]] ||
+        psql -h "$ZETTLIX_PG_DIR" -U postgres -qc "CREATE ROLE \"$me\" LOGIN SUPERUSER" >/dev/null
+    export ZETTLIX_TEST_PGHOST=$ZETTLIX_PG_DIR
+}
+
+pg_stop() {
+    [[ -n ${ZETTLIX_PG_DIR:-} ]] || return 0
+    pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m fast -w stop" >/dev/null 2>&1
+    rm -rf "$ZETTLIX_PG_DIR"
+    ZETTLIX_PG_DIR=
+}

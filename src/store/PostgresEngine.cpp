@@ -1,0 +1,84 @@
+#include "PostgresEngine.h"
+
+#include "DatabaseLocation.h"
+#include "Errors.h"
+#include "Session.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace zettlix {
+
+void PostgresEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation& location)
+{
+    // The driver passes the options on to libpq as they are.
+    db.setConnectOptions(location.connection);
+}
+
+void PostgresEngine::afterOpen(Session& session)
+{
+    QSqlQuery query(session.database());
+    if (!query.exec(QStringLiteral("SELECT version FROM zettlix_schema")) || !query.next())
+        throw EDatabaseError(QStringLiteral("Cannot open %1: it holds no Zettlix tables; an "
+                                            "administrator sets them up first (see README)")
+                                 .arg(session.location().describe()));
+    const int version = query.value(0).toInt();
+    if (version != SchemaVersion)
+        throw EDatabaseError(QStringLiteral("Cannot open %1: its tables are of schema %2, this "
+                                            "program knows %3")
+                                 .arg(session.location().describe())
+                                 .arg(version)
+                                 .arg(SchemaVersion));
+}
+
+QString PostgresEngine::lockCounterSql() const
+{
+    // Other writers of the table, whatever program they are, wait for this transaction:
+    // their triggers update the same row.
+    return QStringLiteral("SELECT seq FROM zettlix_changes WHERE tbl = ? FOR UPDATE");
+}
+
+QString PostgresEngine::sameAs(const QString& column) const
+{
+    return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
+}
+
+bool PostgresEngine::othersMayHaveCommitted(Session&)
+{
+    return true;
+}
+
+int PostgresEngine::engineCode(const QSqlError& error) const
+{
+    const QString state = error.nativeErrorCode();
+    if (state == u"23505")
+        return EngineErrorCode::KeyViolation;
+    if (state == u"55P03" || state == u"40001" || state == u"40P01")
+        return EngineErrorCode::Locked;
+    if (state.startsWith(u"08") || state == u"57P01" || error.type() == QSqlError::ConnectionError)
+        return EngineErrorCode::Unavailable;
+    return EngineErrorCode::Unknown;
+}
+
+void PostgresEngine::startChangeHints(Session& session, std::function<void()> hint)
+{
+    QSqlDriver* driver = session.database().driver();
+    if (!driver || !driver->subscribeToNotification(QLatin1String(Channel)))
+        return;
+    m_listener = std::make_unique<QObject>();
+    // Own notifications too: the check then tells own changes from foreign ones.
+    QObject::connect(driver, &QSqlDriver::notification, m_listener.get(),
+                     [hint = std::move(hint)](const QString& name) {
+                         if (name == QLatin1String(Channel))
+                             hint();
+                     });
+}
+
+void PostgresEngine::stopChangeHints()
+{
+    m_listener.reset();
+}
+
+} // namespace zettlix

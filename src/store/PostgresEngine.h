@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace zettlix {
+
+// A PostgreSQL database that the workgroup shares. The alias names it by libpq
+// connection parameters or a service; passwords stay with libpq (~/.pgpass, a service
+// file, peer authentication). Other sessions' commits are announced by NOTIFY.
+class PostgresEngine final : public Engine
+{
+public:
+    static constexpr int SchemaVersion = 1;
+    static constexpr const char* Channel = "zettlix_changes";
+
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
+    void afterOpen(Session& session) override;
+    QString beginSql() const override { return QStringLiteral("BEGIN"); }
+    QString lockCounterSql() const override;
+    QString sameAs(const QString& column) const override;
+    bool othersMayHaveCommitted(Session& session) override;
+    int engineCode(const QSqlError& error) const override;
+    void startChangeHints(Session& session, std::function<void()> hint) override;
+    void stopChangeHints() override;
+
+private:
+    std::unique_ptr<QObject> m_listener;
+    QSqlDatabase* m_db = nullptr;
+};
+
+} // namespace zettlix
