@@ -3,6 +3,7 @@
 #include "DatabaseLocation.h"
 #include "Errors.h"
 #include "Session.h"
+#include "UserName.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -31,6 +32,16 @@ void PostgresEngine::afterOpen(Session& session)
                                  .arg(session.location().describe())
                                  .arg(version)
                                  .arg(SchemaVersion));
+    // Notes carry the login name as their sender: the server must know the user by it.
+    if (!query.exec(QStringLiteral("SELECT session_user")) || !query.next())
+        session.raise(query.lastError());
+    const QString databaseUser = query.value(0).toString();
+    const QString loginName = currentLoginName();
+    if (databaseUser != loginName)
+        throw EDatabaseError(QStringLiteral("Cannot open %1: it knows you as \"%2\", but you are "
+                                            "logged in as \"%3\"; Zettlix writes notes only "
+                                            "under a name the database can vouch for")
+                                 .arg(session.location().describe(), databaseUser, loginName));
 }
 
 QString PostgresEngine::lockCounterSql() const

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +116,8 @@ private Q_SLOTS:
     void reportsWhoChangedATable();
     void laterWatchesHearFirstAndEndCleanly();
     void probeLooksAtOneTable();
+    void serverMustKnowTheLoginName();
+    void notificationsCarryNoNoteContent();
 };
 
 void TestSession::resolvesAlias_data()
@@ -392,6 +395,46 @@ void TestSession::probeLooksAtOneTable()
     QCOMPARE(bin.text(), u"no_loe:foreign"_s);
     mine->probe(u"notiz"_s);
     QCOMPARE(notes.text(), u"notiz:foreign"_s);
+}
+
+void TestSession::serverMustKnowTheLoginName()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("PostgreSQL only");
+    TestDatabase db;
+    DatabaseLocation other = db.location();
+    other.connection += u" user=postgres"_s;
+    const QString error = errorOf([&] { Session session(other); });
+    QVERIFY2(error.contains(u"knows you as \"postgres\""_s), qPrintable(error));
+    QVERIFY2(error.contains(u"logged in as"_s), qPrintable(error));
+    Session fine(db.location());
+}
+
+void TestSession::notificationsCarryNoNoteContent()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("PostgreSQL only");
+    TestDatabase db;
+    auto writer = db.open();
+    // Another listener on the channel, as any user of the server could be.
+    QSqlDatabase listener = QSqlDatabase::addDatabase(u"QPSQL"_s, u"listener"_s);
+    listener.setConnectOptions(db.location().connection);
+    QVERIFY(listener.open());
+    QStringList payloads;
+    QObject::connect(listener.driver(), &QSqlDriver::notification,
+                     [&](const QString&, QSqlDriver::NotificationSource, const QVariant& payload) {
+                         payloads << payload.toString();
+                     });
+    QVERIFY(listener.driver()->subscribeToNotification(u"zettlix_changes"_s));
+    db.addNote(*writer, u"notiz"_s, Stamp, u"anna"_s, u"Geheimer Betreff"_s, u"geheimer Text"_s,
+               true);
+    QTRY_COMPARE(payloads.size(), 1);
+    QVERIFY(payloads[0].startsWith(u"notiz "_s));
+    QVERIFY(!payloads[0].contains(u"geheim"_s, Qt::CaseInsensitive));
+    QVERIFY(!payloads[0].contains(u"anna"_s));
+    listener.close();
+    listener = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"listener"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
