@@ -50,3 +50,67 @@ CREATE TRIGGER notiz_notifies AFTER INSERT OR UPDATE OR DELETE ON notiz
     FOR EACH STATEMENT EXECUTE FUNCTION zettlix_notify();
 CREATE TRIGGER no_loe_notifies AFTER INSERT OR UPDATE OR DELETE ON no_loe
     FOR EACH STATEMENT EXECUTE FUNCTION zettlix_notify();
+
+-- Who may do what. Users of the group are login roles named as their login names and
+-- members of zettlix_users; the tables belong to a role no desktop logs in as, since an
+-- owner (like a superuser) passes by row-level security.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'zettlix_users') THEN
+        CREATE ROLE zettlix_users NOLOGIN;
+    END IF;
+END $$;
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON notiz, no_loe TO zettlix_users;
+GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO zettlix_users;
+-- Writers lock their table's counter row while they write (SELECT ... FOR UPDATE).
+GRANT SELECT, UPDATE ON zettlix_changes TO zettlix_users;
+GRANT SELECT ON zettlix_schema TO zettlix_users;
+
+ALTER TABLE notiz ENABLE ROW LEVEL SECURITY;
+ALTER TABLE no_loe ENABLE ROW LEVEL SECURITY;
+
+-- A user reads, changes and deletes the public notes and their own private ones.
+CREATE POLICY notiz_read ON notiz FOR SELECT
+    USING (NOT "Privat" OR "Absender" = session_user);
+CREATE POLICY notiz_change ON notiz FOR UPDATE
+    USING (NOT "Privat" OR "Absender" = session_user)
+    WITH CHECK (NOT "Privat" OR "Absender" = session_user);
+CREATE POLICY notiz_delete ON notiz FOR DELETE
+    USING (NOT "Privat" OR "Absender" = session_user);
+-- A new note is the user's own, unless it comes back from the bin exactly as it lies
+-- there (anyone may restore a public note, which keeps its sender).
+CREATE POLICY notiz_insert ON notiz FOR INSERT
+    WITH CHECK ("Absender" = session_user OR EXISTS (
+        SELECT FROM no_loe b
+        WHERE b."Zeitmarke" = notiz."Zeitmarke" AND b."Absender" = notiz."Absender"
+          AND b."Betref" = notiz."Betref" AND b."Notiz" IS NOT DISTINCT FROM notiz."Notiz"
+          AND b."Privat" = notiz."Privat"));
+
+CREATE POLICY no_loe_read ON no_loe FOR SELECT
+    USING (NOT "Privat" OR "Absender" = session_user);
+CREATE POLICY no_loe_delete ON no_loe FOR DELETE
+    USING (NOT "Privat" OR "Absender" = session_user);
+-- A bin row is the user's own, or a public note exactly as it stands (a deletion).
+-- Rows of the bin are never changed.
+CREATE POLICY no_loe_insert ON no_loe FOR INSERT
+    WITH CHECK ("Absender" = session_user OR EXISTS (
+        SELECT FROM notiz n
+        WHERE n."Zeitmarke" = no_loe."Zeitmarke" AND n."Absender" = no_loe."Absender"
+          AND n."Betref" = no_loe."Betref" AND n."Notiz" IS NOT DISTINCT FROM no_loe."Notiz"
+          AND n."Privat" = no_loe."Privat" AND NOT n."Privat"));
+
+-- A note keeps its sender and time stamp; only its author makes it private or public.
+CREATE FUNCTION zettlix_keep_author() RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, public AS $$
+BEGIN
+    IF NEW."Absender" IS DISTINCT FROM OLD."Absender"
+       OR NEW."Zeitmarke" IS DISTINCT FROM OLD."Zeitmarke"
+       OR (NEW."Privat" IS DISTINCT FROM OLD."Privat" AND OLD."Absender" <> session_user) THEN
+        RAISE EXCEPTION 'a note keeps its sender, its time stamp and, but for its author, its privacy'
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER notiz_keeps_author BEFORE UPDATE ON notiz
+    FOR EACH ROW EXECUTE FUNCTION zettlix_keep_author();

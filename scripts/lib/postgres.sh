@@ -34,6 +34,8 @@ pg_start() {
     me=$(id -un)
     [[ $me == postgres ]] ||
         psql -h "$ZETTLIX_PG_DIR" -U postgres -qc "CREATE ROLE \"$me\" LOGIN SUPERUSER" >/dev/null
+    # Roles belong to the whole server: made once here, not by tests running side by side.
+    psql -h "$ZETTLIX_PG_DIR" -U postgres -qc "CREATE ROLE zettlix_users NOLOGIN" >/dev/null
     export ZETTLIX_TEST_PGHOST=$ZETTLIX_PG_DIR
 }
 

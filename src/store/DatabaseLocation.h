@@ -20,6 +20,8 @@ struct DatabaseLocation
     QString path;       // Sqlite
     QString connection; // Postgres: "service=zettlix" or "host=... dbname=..."
     QString configFile; // the file that sets the alias; empty for the built-in default
+    // Postgres: the role the server must know the user as; empty for the login name.
+    QString expectedUser;
 
     // For messages: the alias, where it points and who said so.
     QString describe() const;

@@ -36,7 +36,9 @@ void PostgresEngine::afterOpen(Session& session)
     if (!query.exec(QStringLiteral("SELECT session_user")) || !query.next())
         session.raise(query.lastError());
     const QString databaseUser = query.value(0).toString();
-    const QString loginName = currentLoginName();
+    const QString loginName = session.location().expectedUser.isEmpty()
+                                  ? currentLoginName()
+                                  : session.location().expectedUser;
     if (databaseUser != loginName)
         throw EDatabaseError(QStringLiteral("Cannot open %1: it knows you as \"%2\", but you are "
                                             "logged in as \"%3\"; Zettlix writes notes only "

@@ -73,6 +73,14 @@ std::shared_ptr<Session> TestDatabase::open() const
     return std::make_shared<Session>(m_location);
 }
 
+std::shared_ptr<Session> TestDatabase::openAs(const QString& role) const
+{
+    DatabaseLocation location = m_location;
+    location.connection += QStringLiteral(" user=") + role;
+    location.expectedUser = role;
+    return std::make_shared<Session>(location);
+}
+
 void TestDatabase::runForeignSql(const QString& sql) const
 {
     if (isPostgres()) {

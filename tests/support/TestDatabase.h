@@ -30,6 +30,8 @@ public:
 
     // Runs SQL as a program that is not Zettlix would: the sqlite3 shell, or psql.
     void runForeignSql(const QString& sql) const;
+    // PostgreSQL: a session of a user of the group, who logs in as that role.
+    std::shared_ptr<Session> openAs(const QString& role) const;
 
     // Writes a note straight into a table.
     static void addNote(Session& session, const QString& table, const QDateTime& stamp,

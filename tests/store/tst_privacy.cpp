@@ -1,0 +1,182 @@
+#include "DateTimeText.h"
+#include "Errors.h"
+#include "NotizDataModule.h"
+#include "Session.h"
+#include "TestDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace zettlix;
+using namespace Qt::StringLiterals;
+using test::TestDatabase;
+
+namespace {
+
+const QDateTime Stamp(QDate(2026, 12, 15), QTime(9, 0));
+
+// Hand-written SQL over a user's own connection: rows affected, or -1 when refused.
+int rawSql(Session& session, const QString& sql)
+{
+    QSqlQuery query(session.database());
+    if (!query.exec(sql))
+        return -1;
+    if (query.isSelect()) {
+        int rows = 0;
+        while (query.next())
+            ++rows;
+        return rows;
+    }
+    return query.numRowsAffected();
+}
+
+void copyNote(Dataset& from, Dataset& into)
+{
+    for (const char* name : {"Zeitmarke", "Absender", "Betref", "Notiz", "Privat"})
+        into.fieldByName(QLatin1String(name)).setValue(from.fieldByName(QLatin1String(name)).value());
+}
+
+void writeNote(TNotizDataModule& module, const QString& sender, const QString& subject, bool isPrivate)
+{
+    module.SpeichernTable.insert();
+    module.SpeichernTableAbsender.setAsString(sender);
+    module.SpeichernTableZeitmarke.setAsDateTime(Stamp);
+    module.SpeichernTablePrivat.setAsBoolean(isPrivate);
+    module.SpeichernTableBetref.setAsString(subject);
+    module.SpeichernTableNotiz.setAsString(u"Text von "_s + sender);
+    module.SpeichernTable.post();
+}
+
+// As the notes window moves a note: a copy, a post and a delete in one transaction.
+void moveToBin(TNotizDataModule& module, const QString& subject)
+{
+    module.NotizQuery.close();
+    module.NotizQuery.param(0).setAsString(subject);
+    module.NotizQuery.param(1).setAsDateTime(Stamp);
+    module.NotizQuery.open();
+    Session::Transaction transaction(module.LoeschenTable.session());
+    module.LoeschenTable.insert();
+    copyNote(module.NotizQuery, module.LoeschenTable);
+    module.LoeschenTable.post();
+    module.NotizQuery.remove();
+    transaction.commit();
+}
+
+void restoreFromBin(TNotizDataModule& module)
+{
+    Session::Transaction transaction(module.SpeichernTable.session());
+    module.SpeichernTable.insert();
+    copyNote(module.LoeschenTable, module.SpeichernTable);
+    module.SpeichernTable.post();
+    module.LoeschenTable.remove();
+    transaction.commit();
+}
+
+} // namespace
+
+class TestPrivacy : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void privateNotesStayWithTheirAuthor();
+    void nobodyWritesUnderAnotherName();
+    void anyoneRestoresAPublicNoteWhichKeepsItsSender();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::shared_ptr<Session> m_anna;
+    std::shared_ptr<Session> m_bert;
+};
+
+void TestPrivacy::initTestCase()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server enforces privacy: PostgreSQL only");
+}
+
+void TestPrivacy::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    m_db->runForeignSql(uR"(DO $$ BEGIN
+        IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'anna') THEN CREATE ROLE anna LOGIN IN ROLE zettlix_users; END IF;
+        IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'bert') THEN CREATE ROLE bert LOGIN IN ROLE zettlix_users; END IF;
+        END $$)"_s);
+    m_anna = m_db->openAs(u"anna"_s);
+    m_bert = m_db->openAs(u"bert"_s);
+}
+
+void TestPrivacy::cleanup()
+{
+    m_anna.reset();
+    m_bert.reset();
+    m_db.reset();
+}
+
+void TestPrivacy::privateNotesStayWithTheirAuthor()
+{
+    {
+        TNotizDataModule anna(m_anna, u"anna"_s);
+        writeNote(anna, u"anna"_s, u"Tagebuch"_s, true);
+        writeNote(anna, u"anna"_s, u"Altes Tagebuch"_s, true);
+        moveToBin(anna, u"Altes Tagebuch"_s);
+    }
+    Session& bert = *m_bert;
+    QCOMPARE(rawSql(bert, u"SELECT * FROM notiz"_s), 0);
+    QCOMPARE(rawSql(bert, u"SELECT * FROM no_loe"_s), 0);
+    QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Notiz" = 'gelesen')"_s), 0);
+    QCOMPARE(rawSql(bert, u"DELETE FROM notiz"_s), 0);
+    QCOMPARE(rawSql(bert, u"DELETE FROM no_loe"_s), 0);
+    QCOMPARE(rawSql(*m_anna, u"SELECT * FROM notiz"_s), 1);
+    QCOMPARE(rawSql(*m_anna, u"SELECT * FROM no_loe"_s), 1);
+
+    // Nor through the program: bert's bin does not hold it, to restore or to remove.
+    TNotizDataModule bertsModule(m_bert, u"bert"_s);
+    QVERIFY(bertsModule.LoeschenTable.isEmpty());
+    QVERIFY(!bertsModule.SpeichernTable.findKey({dateTimeToText(Stamp), u"anna"_s, u"Tagebuch"_s}));
+}
+
+void TestPrivacy::nobodyWritesUnderAnotherName()
+{
+    {
+        TNotizDataModule anna(m_anna, u"anna"_s);
+        writeNote(anna, u"anna"_s, u"Öffentlich"_s, false);
+    }
+    Session& bert = *m_bert;
+    QCOMPARE(rawSql(bert, uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'anna', 'Gefälscht', 'x', FALSE))"_s), -1);
+    QCOMPARE(rawSql(bert, uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'anna', 'Gefälscht', FALSE))"_s), -1);
+    QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Absender" = 'bert')"_s), -1);
+    QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Privat" = TRUE)"_s), -1);
+    QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Zeitmarke" = '2020-01-01 00:00:00')"_s), -1);
+    // A public note's text is for everybody to change, as the program allows.
+    QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Notiz" = 'ergänzt')"_s), 1);
+
+    // And the program itself cannot post a note of bert's under anna's name.
+    TNotizDataModule bertsModule(m_bert, u"bert"_s);
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, writeNote(bertsModule, u"anna"_s, u"Gefälscht"_s, false));
+    bertsModule.SpeichernTable.cancel();
+    writeNote(bertsModule, u"bert"_s, u"Eigene"_s, false);
+}
+
+void TestPrivacy::anyoneRestoresAPublicNoteWhichKeepsItsSender()
+{
+    {
+        TNotizDataModule anna(m_anna, u"anna"_s);
+        writeNote(anna, u"anna"_s, u"Protokoll"_s, false);
+    }
+    TNotizDataModule bert(m_bert, u"bert"_s);
+    moveToBin(bert, u"Protokoll"_s);
+    QCOMPARE(rawSql(*m_anna, uR"(SELECT * FROM no_loe WHERE "Absender" = 'anna')"_s), 1);
+    QCOMPARE(rawSql(*m_anna, u"SELECT * FROM notiz"_s), 0);
+    bert.LoeschenTable.refresh();
+    restoreFromBin(bert);
+    QCOMPARE(rawSql(*m_anna, uR"(SELECT * FROM notiz WHERE "Absender" = 'anna' AND "Betref" = 'Protokoll')"_s), 1);
+    QCOMPARE(rawSql(*m_anna, u"SELECT * FROM no_loe"_s), 0);
+}
+
+QTEST_GUILESS_MAIN(TestPrivacy)
+#include "tst_privacy.moc"
