@@ -39,6 +39,12 @@ pg_start() {
     export ZETTLIX_TEST_PGHOST=$ZETTLIX_PG_DIR
 }
 
+# Restarts the server, as after an update or a crash: every connection is dropped.
+pg_restart() {
+    pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m fast -w restart \
+        -o \"-k '$ZETTLIX_PG_DIR' -c listen_addresses='' -c fsync=off\" >/dev/null"
+}
+
 pg_stop() {
     [[ -n ${ZETTLIX_PG_DIR:-} ]] || return 0
     pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m fast -w stop" >/dev/null 2>&1

@@ -60,11 +60,14 @@ Param& Query::param(int position)
 
 void Query::prepare()
 {
-    if (m_prepared)
+    // A statement prepared on a connection that is gone is prepared again.
+    session().ensureConnected();
+    if (m_prepared && m_preparedGeneration == session().generation())
         return;
     m_query = session().prepare(m_sql);
     m_query.setForwardOnly(true);
     m_prepared = true;
+    m_preparedGeneration = session().generation();
 }
 
 void Query::unprepare()

@@ -69,6 +69,7 @@ private:
     std::vector<Param> m_params;
     QSqlQuery m_query;
     bool m_prepared = false;
+    int m_preparedGeneration = 0;
     bool m_unidirectional = false;
     bool m_streamStarted = false;
     QString m_liveTable;

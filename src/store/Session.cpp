@@ -124,8 +124,36 @@ QSqlDatabase Session::database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+void Session::ensureConnected() const
+{
+    if (m_connectionLost)
+        const_cast<Session*>(this)->reconnect();
+}
+
+void Session::reconnect()
+{
+    // Inside a transaction the work so far is gone with the connection: that command
+    // fails, and the transaction's scope rolls back what is left of it.
+    if (m_depth > 0)
+        throw EDBEngineError(
+            QStringLiteral("The connection to %1 was lost").arg(m_location.describe()),
+            {{EngineErrorCode::Unavailable, QStringLiteral("connection lost")}});
+    QSqlDatabase db = database();
+    db.close();
+    if (!db.open())
+        throw EDBEngineError(
+            QStringLiteral("Cannot reach %1: %2").arg(m_location.describe(), db.lastError().text()),
+            {{EngineErrorCode::Unavailable, db.lastError().text()}});
+    m_connectionLost = false;
+    ++m_generation;
+    m_engine->afterOpen(*this);
+    m_engine->stopChangeHints();
+    setChangeHints(true);
+}
+
 QSqlQuery Session::prepare(const QString& sql) const
 {
+    ensureConnected();
     QSqlQuery query(database());
     if (!query.prepare(sql))
         raise(query.lastError());
@@ -140,6 +168,7 @@ void Session::exec(QSqlQuery& query) const
 
 void Session::execSql(const QString& sql) const
 {
+    ensureConnected();
     QSqlQuery query(database());
     if (!query.exec(sql))
         raise(query.lastError());
@@ -147,7 +176,12 @@ void Session::execSql(const QString& sql) const
 
 void Session::raise(const QSqlError& error) const
 {
-    const int code = m_engine->engineCode(error);
+    int code = m_engine->engineCode(error);
+    // A connection the server dropped: the engine says so, or the driver has closed it.
+    if (code == EngineErrorCode::Unavailable || !database().isOpen()) {
+        m_connectionLost = true;
+        code = EngineErrorCode::Unavailable;
+    }
     QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     if (code == EngineErrorCode::KeyViolation)
         message = QStringLiteral("Key violation");

@@ -46,7 +46,10 @@ public:
     Engine& engine() const { return *m_engine; }
     QSqlDatabase database() const;
 
+    // Statements reconnect first when the connection was lost (a server restart): the
+    // command that met the loss failed with its error, the next one goes through.
     QSqlQuery prepare(const QString& sql) const;
+    void ensureConnected() const;
     // Executes a prepared query; throws EDBEngineError on failure.
     void exec(QSqlQuery& query) const;
     void execSql(const QString& sql) const;
@@ -101,12 +104,16 @@ public:
 
     qint64 changeCount(const QString& table) const;
 
+    // Counts the connections made; a statement prepared on an earlier one is prepared again.
+    int generation() const { return m_generation; }
+
     // Whether the engine's hints trigger a check at once (on by default); without them
     // only the refresh machinery's timer finds changes.
     void setChangeHints(bool enabled);
 
 private:
     void scheduleCheck();
+    void reconnect();
 
     void open();
     void commitOutermost();
@@ -127,6 +134,8 @@ private:
     std::vector<TableWatch*> m_watches;
     std::unique_ptr<QObject> m_hintContext;
     bool m_checkScheduled = false;
+    mutable bool m_connectionLost = false;
+    int m_generation = 0;
 };
 
 } // namespace zettlix

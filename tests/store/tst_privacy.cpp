@@ -34,10 +34,12 @@ int rawSql(Session& session, const QString& sql)
 void copyNote(Dataset& from, Dataset& into)
 {
     for (const char* name : {"Zeitmarke", "Absender", "Betref", "Notiz", "Privat"})
-        into.fieldByName(QLatin1String(name)).setValue(from.fieldByName(QLatin1String(name)).value());
+        into.fieldByName(QLatin1String(name))
+            .setValue(from.fieldByName(QLatin1String(name)).value());
 }
 
-void writeNote(TNotizDataModule& module, const QString& sender, const QString& subject, bool isPrivate)
+void writeNote(TNotizDataModule& module, const QString& sender, const QString& subject,
+               bool isPrivate)
 {
     module.SpeichernTable.insert();
     module.SpeichernTableAbsender.setAsString(sender);
@@ -147,8 +149,16 @@ void TestPrivacy::nobodyWritesUnderAnotherName()
         writeNote(anna, u"anna"_s, u"Öffentlich"_s, false);
     }
     Session& bert = *m_bert;
-    QCOMPARE(rawSql(bert, uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'anna', 'Gefälscht', 'x', FALSE))"_s), -1);
-    QCOMPARE(rawSql(bert, uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'anna', 'Gefälscht', FALSE))"_s), -1);
+    QCOMPARE(
+        rawSql(
+            bert,
+            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'anna', 'Gefälscht', 'x', FALSE))"_s),
+        -1);
+    QCOMPARE(
+        rawSql(
+            bert,
+            uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Privat") VALUES ('2026-12-15 10:00:00', 'anna', 'Gefälscht', FALSE))"_s),
+        -1);
     QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Absender" = 'bert')"_s), -1);
     QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Privat" = TRUE)"_s), -1);
     QCOMPARE(rawSql(bert, uR"(UPDATE notiz SET "Zeitmarke" = '2020-01-01 00:00:00')"_s), -1);
@@ -157,7 +167,8 @@ void TestPrivacy::nobodyWritesUnderAnotherName()
 
     // And the program itself cannot post a note of bert's under anna's name.
     TNotizDataModule bertsModule(m_bert, u"bert"_s);
-    QVERIFY_THROWS_EXCEPTION(EDBEngineError, writeNote(bertsModule, u"anna"_s, u"Gefälscht"_s, false));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError,
+                             writeNote(bertsModule, u"anna"_s, u"Gefälscht"_s, false));
     bertsModule.SpeichernTable.cancel();
     writeNote(bertsModule, u"bert"_s, u"Eigene"_s, false);
 }
@@ -174,7 +185,10 @@ void TestPrivacy::anyoneRestoresAPublicNoteWhichKeepsItsSender()
     QCOMPARE(rawSql(*m_anna, u"SELECT * FROM notiz"_s), 0);
     bert.LoeschenTable.refresh();
     restoreFromBin(bert);
-    QCOMPARE(rawSql(*m_anna, uR"(SELECT * FROM notiz WHERE "Absender" = 'anna' AND "Betref" = 'Protokoll')"_s), 1);
+    QCOMPARE(
+        rawSql(*m_anna,
+               uR"(SELECT * FROM notiz WHERE "Absender" = 'anna' AND "Betref" = 'Protokoll')"_s),
+        1);
     QCOMPARE(rawSql(*m_anna, u"SELECT * FROM no_loe"_s), 0);
 }
 

@@ -73,6 +73,17 @@ std::shared_ptr<Session> TestDatabase::open() const
     return std::make_shared<Session>(m_location);
 }
 
+void TestDatabase::restartServer()
+{
+    QProcess restart;
+    restart.start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral("source '%1' && ZETTLIX_PG_DIR='%2' pg_restart")
+                                   .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), pgHost())});
+    if (!restart.waitForFinished(60000) || restart.exitCode() != 0)
+        qFatal("restarting the server failed: %s", restart.readAllStandardError().constData());
+}
+
 std::shared_ptr<Session> TestDatabase::openAs(const QString& role) const
 {
     DatabaseLocation location = m_location;
