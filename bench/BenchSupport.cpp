@@ -38,7 +38,27 @@ std::shared_ptr<Session> filledDatabase(const QString& path, int count, int text
     location.alias = QStringLiteral("Bench");
     location.path = path;
     location.configFile = QStringLiteral("(bench)");
+    return filledDatabase(location, count, textBytes, QStringLiteral("anna"));
+}
+
+std::optional<DatabaseLocation> benchPostgres()
+{
+    const QString connection = qEnvironmentVariable("ZETTLIX_BENCH_PG");
+    if (connection.isEmpty())
+        return std::nullopt;
+    DatabaseLocation location;
+    location.alias = QStringLiteral("Zettlix");
+    location.kind = DatabaseLocation::Kind::Postgres;
+    location.connection = connection;
+    location.configFile = QStringLiteral("(ZETTLIX_BENCH_PG)");
+    return location;
+}
+
+std::shared_ptr<Session> filledDatabase(const DatabaseLocation& location, int count, int textBytes,
+                                        const QString& first)
+{
     auto session = std::make_shared<Session>(location);
+    session->execSql(QStringLiteral("DELETE FROM notiz"));
     Session::Transaction transaction(*session);
     QSqlQuery insert = session->prepare(QStringLiteral(
         R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))"));
@@ -46,7 +66,9 @@ std::shared_ptr<Session> filledDatabase(const QString& path, int count, int text
     const QString text(textBytes, QLatin1Char('t'));
     for (int i = 0; i < count; ++i) {
         insert.bindValue(0, Engine::encodeDateTime(start.addSecs(i * 37)));
-        insert.bindValue(1, i % 2 ? QStringLiteral("anna") : QStringLiteral("bert"));
+        // On the server a user writes only under their own name.
+        const bool onServer = location.kind == DatabaseLocation::Kind::Postgres;
+        insert.bindValue(1, i % 2 || onServer ? first : QStringLiteral("bert"));
         insert.bindValue(
             2, QStringLiteral("Betreff %1").arg((i * 7919) % count, 6, 10, QLatin1Char('0')));
         insert.bindValue(3, text);

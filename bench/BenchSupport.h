@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zettlix::bench {
 
@@ -17,6 +18,12 @@ double medianMs(int runs, const std::function<void()>& action);
 // A new SQLite note database at `path` filled with `count` notes of two users ("anna"
 // and "bert"), each with a text of `textBytes` characters.
 std::shared_ptr<Session> filledDatabase(const QString& path, int count, int textBytes);
+// The same for any database; `first` names the first of the two senders.
+std::shared_ptr<Session> filledDatabase(const DatabaseLocation& location, int count, int textBytes,
+                                        const QString& first);
+// The PostgreSQL database that ZETTLIX_BENCH_PG names by its connection parameters, or
+// nothing.
+std::optional<DatabaseLocation> benchPostgres();
 void print(const char* name, double value, const char* unit);
 
 } // namespace zettlix::bench

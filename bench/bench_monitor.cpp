@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "TAenderungThread.h"
 #include "TRefresher.h"
+#include "UserName.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -69,9 +70,11 @@ Latencies measure(const DatabaseLocation& location, int commits, bool hints)
                 continue;
             }
             QSqlQuery insert = other.prepare(QStringLiteral(
-                R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Privat") VALUES (?, 'other', ?, 0))"));
+                R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Privat") VALUES (?, ?, ?, FALSE))"));
             insert.addBindValue(QStringLiteral("2026-12-15 10:00:00"));
-            insert.addBindValue(QStringLiteral("n%1-%2").arg(hints).arg(++done));
+            insert.addBindValue(currentLoginName()); // another session of the same user
+            insert.addBindValue(
+                QStringLiteral("n%1-%2-%3").arg(hints).arg(++done).arg(std::rand()));
             other.exec(insert);
             committedAt = Clock::now().time_since_epoch().count();
         }
@@ -139,6 +142,14 @@ int main(int argc, char** argv)
     const Latencies timed = measure(location, commits, false);
     print("with the timer alone: p50 (goal <= 1100 ms)", timed.p50, "ms");
     print("with the timer alone: p95", timed.p95, "ms");
+
+    if (const auto postgres = benchPostgres()) {
+        std::printf("latency from a foreign commit to NotifyChange, PostgreSQL, %d commits\n",
+                    commits);
+        const Latencies notified = measure(*postgres, commits, true);
+        print("with LISTEN/NOTIFY: p50 (goal <= 50 ms)", notified.p50, "ms");
+        print("with LISTEN/NOTIFY: p95", notified.p95, "ms");
+    }
 
     // An idle running program: the real one, on the offscreen platform.
     QTemporaryDir home;

@@ -129,6 +129,32 @@ int main(int argc, char** argv)
         tray.Watcher()->wait();
         delete tray.Watcher();
     }
+    if (const auto postgres = benchPostgres()) {
+        // The same tree from the workgroup server, as a user of the group.
+        const int count = sizes.back();
+        std::printf("\n%d notes on PostgreSQL\n", count);
+        auto session = filledDatabase(*postgres, count, 200, currentLoginName());
+        TNotizDataModule module(session, currentLoginName());
+        TTaskMainForm tray;
+        TZettlixForm form;
+        form.show();
+        QTreeWidget bare;
+        bare.show();
+        const QString sql = module.TopicsQuery.sql();
+        floorRebuild(*session, sql, bare);
+        TopikListe->Rebuild();
+        const double floor = medianMs(5, [&] { floorRebuild(*session, sql, bare); });
+        const double rebuild = medianMs(5, [&] { TopikListe->Rebuild(); });
+        print("Rebuild", rebuild, "ms");
+        print("floor: bare query and bare tree, same captions", floor, "ms");
+        print("ratio Rebuild / floor (goal <= 2)", rebuild / floor, "");
+        form.close();
+        if (tray.Watcher()) {
+            tray.Watcher()->Terminate();
+            tray.Watcher()->wait();
+            delete tray.Watcher();
+        }
+    }
     FreeRefresher();
     return 0;
 }

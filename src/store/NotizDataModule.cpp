@@ -31,9 +31,10 @@ FieldDef privat(bool required)
 }
 
 // Public notes first, then the user's own private ones, each by subject. The note text is
-// not read: the tree never shows it.
-const QString TopicsSql =
-    QStringLiteral(R"(SELECT notiz."Zeitmarke", notiz."Absender", notiz."Betref", notiz."Privat"
+// not read: the tree never shows it. The time stamp comes as its ISO text, which the
+// store reads fastest (a driver's own date-time values cost a zone lookup per row).
+const QString TopicsSql = QStringLiteral(
+    R"(SELECT CAST(notiz."Zeitmarke" AS TEXT) AS "Zeitmarke", notiz."Absender", notiz."Betref", notiz."Privat"
 FROM notiz
 WHERE ( ( notiz."Absender" = ? ) AND
         ( notiz."Privat" = TRUE ) ) OR

@@ -32,6 +32,9 @@ void PostgresEngine::afterOpen(Session& session)
                                  .arg(session.location().describe())
                                  .arg(version)
                                  .arg(SchemaVersion));
+    // Time stamps as text read "yyyy-MM-dd HH:mm:ss", whatever the server's default.
+    if (!query.exec(QStringLiteral("SET DateStyle = ISO")))
+        session.raise(query.lastError());
     // Notes carry the login name as their sender: the server must know the user by it.
     if (!query.exec(QStringLiteral("SELECT session_user")) || !query.next())
         session.raise(query.lastError());
