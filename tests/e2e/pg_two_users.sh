@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Two OS users, each running the program, on one PostgreSQL database: a note that one of
+# them saves through the notes window makes the other's icon blink.
+source "$(dirname "$0")/lib.sh"
+ZETTLIX=$1
+ROOT=$2
+[[ -n ${ZETTLIX_TEST_PGHOST:-} ]] || e2e_fail "no test server"
+[[ $(id -u) == 0 ]] || { echo "needs root to create the users"; exit 1; }
+
+suffix=$$
+users=("zxa$suffix" "zxb$suffix")
+db="zettlix_two_$suffix"
+admin=(-h "$ZETTLIX_TEST_PGHOST" -U postgres)
+cleanup_users() {
+    for user in "${users[@]}"; do
+        pkill -u "$user" 2>/dev/null || true
+        userdel -r "$user" >/dev/null 2>&1 || true
+        psql -X -q "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1 || true
+        psql -X -q "${admin[@]}" -d postgres -c "DROP ROLE IF EXISTS \"$user\"" >/dev/null 2>&1 || true
+    done
+}
+trap 'cleanup_users; e2e_cleanup' EXIT
+
+psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $db"
+"$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}" >/dev/null
+chmod o+rx "$ZETTLIX_TEST_PGHOST" # the users reach the server's socket
+e2e_start_x
+e2e_start_tray
+pids=()
+for user in "${users[@]}"; do
+    useradd -m -s /bin/sh "$user"
+    "$ROOT/scripts/zettlix-pg-adduser" "$user" "${admin[@]}" >/dev/null
+    home=$(getent passwd "$user" | cut -d: -f6)
+    mkdir -p "$home/.config/zettlix" "$home/run"
+    printf '[Zettlix]\nEngine=postgresql\nConnection=host=%s dbname=%s\n' "$ZETTLIX_TEST_PGHOST" "$db" \
+        >"$home/.config/zettlix/aliases.conf"
+    chown -R "$user:" "$home"
+    chmod 700 "$home/run"
+    su "$user" -s /bin/sh -c "env DISPLAY='$DISPLAY' XDG_RUNTIME_DIR='$home/run' \
+        ASAN_OPTIONS=detect_leaks=0 '$ZETTLIX' >'$home/zettlix.log' 2>&1" &
+    E2E_PIDS+=($!)
+done
+
+icon_of() { # user: sets ICON_X, ICON_Y, ICON_W, ICON_H
+    local pid id x y w h
+    pid=$(pgrep -u "$1" -x zettlix | head -n 1)
+    [[ -n $pid ]] || return 1
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class '^zettlix$' 2>/dev/null); do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        if ((w <= 64 && h <= 64)); then
+            read -r ICON_X ICON_Y ICON_W ICON_H <<<"$x $y $w $h"
+            return 0
+        fi
+    done
+    return 1
+}
+blinks() { # user seconds
+    local until=$((SECONDS + $2))
+    while ((SECONDS < until)); do
+        if icon_of "$1"; then
+            e2e_shot "$E2E_TMP/now.png" "$ICON_X" "$ICON_Y" "$ICON_W" "$ICON_H"
+            (($(e2e_count_colour "$E2E_TMP/now.png" '#804000') > 50)) && return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+for user in "${users[@]}"; do
+    e2e_wait 30 icon_of "$user" || {
+        cat "$(getent passwd "$user" | cut -d: -f6)/zettlix.log" >&2
+        e2e_fail "$user has no icon"
+    }
+done
+sleep 2
+
+# The first user writes a note through the notes window.
+a=${users[0]}
+b=${users[1]}
+icon_of "$a"
+xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
+e2e_wait 10 xdotool search --onlyvisible --name '^Zettlix$' || e2e_fail "no notes window"
+window=$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)
+sleep 0.5
+xdotool windowfocus --sync "$window" key ctrl+n
+e2e_wait 10 xdotool search --onlyvisible --name '^Neu$' || e2e_fail "no new-note dialog"
+dialog=$(xdotool search --onlyvisible --name '^Neu$' | head -n 1)
+xdotool windowfocus --sync "$dialog" type "Gruss von $a"
+xdotool key Return
+e2e_wait 10 sh -c "psql -X -q -h '$ZETTLIX_TEST_PGHOST' -U postgres -d $db -Atc \
+    \"SELECT count(*) FROM notiz WHERE \\\"Absender\\\" = '$a'\" | grep -qx 1" || e2e_fail "the note was not saved"
+blinks "$b" 5 || e2e_fail "the other user's icon did not blink"
+blinks "$a" 2 && e2e_fail "the writer's own icon blinked"
+echo "PASS: two users on PostgreSQL"
