@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -13,7 +14,12 @@ namespace zettlix {
 
 QString DatabaseLocation::describe() const
 {
-    const QString where = kind == Kind::Sqlite ? path : connection;
+    // A password written into the connection parameters is never shown.
+    static const QRegularExpression password(
+        QStringLiteral(R"((password\s*=\s*)('(?:[^'\\]|\\.)*'|\S+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString where = kind == Kind::Sqlite ? path : connection;
+    where.replace(password, QStringLiteral("\\1***"));
     if (configFile.isEmpty())
         return QStringLiteral("database \"%1\" (%2)").arg(alias, where);
     return QStringLiteral("database \"%1\" (%2, set in %3)").arg(alias, where, configFile);

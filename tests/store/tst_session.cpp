@@ -117,6 +117,8 @@ private Q_SLOTS:
     void laterWatchesHearFirstAndEndCleanly();
     void probeLooksAtOneTable();
     void serverMustKnowTheLoginName();
+    void messagesNeverShowAPassword_data();
+    void messagesNeverShowAPassword();
     void notificationsCarryNoNoteContent();
 };
 
@@ -408,6 +410,33 @@ void TestSession::serverMustKnowTheLoginName()
     QVERIFY2(error.contains(u"knows you as \"postgres\""_s), qPrintable(error));
     QVERIFY2(error.contains(u"logged in as"_s), qPrintable(error));
     Session fine(db.location());
+}
+
+void TestSession::messagesNeverShowAPassword_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "host=db password=geheim dbname=z"
+                           << "host=db password=*** dbname=z";
+    QTest::newRow("quoted") << "password='ge heim\\'x' host=db"
+                            << "password=*** host=db";
+    QTest::newRow("spaced, upper case") << "PASSWORD = geheim"
+                                        << "PASSWORD = ***";
+    QTest::newRow("none") << "service=zettlix"
+                          << "service=zettlix";
+}
+
+void TestSession::messagesNeverShowAPassword()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, shown);
+    DatabaseLocation location;
+    location.alias = u"Zettlix"_s;
+    location.kind = DatabaseLocation::Kind::Postgres;
+    location.connection = connection;
+    location.configFile = u"/etc/xdg/zettlix/aliases.conf"_s;
+    QCOMPARE(location.describe(),
+             u"database \"Zettlix\" (%1, set in /etc/xdg/zettlix/aliases.conf)"_s.arg(shown));
 }
 
 void TestSession::notificationsCarryNoNoteContent()
