@@ -185,6 +185,9 @@ void Session::raise(const QSqlError& error) const
     QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     if (code == EngineErrorCode::KeyViolation)
         message = QStringLiteral("Key violation");
+    if (m_connectionLost)
+        message = QStringLiteral("The connection to %1 was lost; the next command connects again")
+                      .arg(m_location.describe());
     throw EDBEngineError(message, {{code, message}});
 }
 

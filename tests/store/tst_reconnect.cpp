@@ -49,6 +49,8 @@ void TestReconnect::carriesOnAfterAServerRestart()
         QFAIL("the lost connection went unnoticed");
     } catch (const EDBEngineError& e) {
         QCOMPARE(e.errors().front().errorCode, EngineErrorCode::Unavailable);
+        QVERIFY2(e.message().startsWith(u"The connection to database \"Zettlix\""_s),
+                 qPrintable(e.message()));
     }
     // The next works, the query prepared again on the new connection.
     module.TopicsQuery.close();
