@@ -8,32 +8,8 @@ DOCS=${2:-}
 export XDG_DATA_HOME="$E2E_TMP/data"
 db="$XDG_DATA_HOME/zettlix/Zettlix.db"
 
-# The icon of one copy: sets ICON_X, ICON_Y, ICON_W, ICON_H.
-icon_of() {
-    local id x y w h
-    for id in $(xdotool search --all --onlyvisible --pid "$1" --class '^zettlix$' 2>/dev/null); do
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        # The icon is the small window docked in the panel, not the notes window.
-        if ((w <= 64 && h <= 64)); then
-            read -r ICON_X ICON_Y ICON_W ICON_H <<<"$x $y $w $h"
-            return 0
-        fi
-    done
-    return 1
-}
-picture_of() {
-    icon_of "$1" || { echo none; return; }
-    e2e_shot "$E2E_TMP/now.png" "$ICON_X" "$ICON_Y" "$ICON_W" "$ICON_H"
-    if (($(e2e_count_colour "$E2E_TMP/now.png" '#00FFFF') > 50)); then echo pad; else echo portrait; fi
-}
-blinks() { # pid seconds
-    local until=$((SECONDS + $2))
-    while ((SECONDS < until)); do
-        [[ $(picture_of "$1") == portrait ]] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+icon_of() { e2e_icon_of_pid "$1"; }
+blinks() { e2e_pid_blinks "$1" "$2"; }
 click_icon() { icon_of "$1" && xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click "$2"; }
 notes_window() { xdotool search --all --onlyvisible --pid "$1" --name '^Zettlix$' 2>/dev/null | head -n 1; }
 has_notes_window() { [[ -n $(notes_window "$1") ]]; }

@@ -120,3 +120,30 @@ e2e_count_colour() {
 # True when the program shows at least / exactly N windows (for e2e_wait).
 e2e_windows_at_least() { (($(e2e_windows | wc -l) >= $1)); }
 e2e_windows_exactly() { (($(e2e_windows | wc -l) == $1)); }
+
+# The tray icon of one running copy, by its process id: the small window docked in the
+# panel, not its notes window. Sets ICON_X, ICON_Y, ICON_W, ICON_H.
+e2e_icon_of_pid() {
+    local id x y w h
+    for id in $(xdotool search --all --onlyvisible --pid "$1" --class '^zettlix$' 2>/dev/null); do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        if ((w <= 64 && h <= 64)); then
+            read -r ICON_X ICON_Y ICON_W ICON_H <<<"$x $y $w $h"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# True when that copy's icon shows the portrait (brown frame) within the given seconds.
+e2e_pid_blinks() {
+    local until=$((SECONDS + $2))
+    while ((SECONDS < until)); do
+        if e2e_icon_of_pid "$1"; then
+            e2e_shot "$E2E_TMP/now.png" "$ICON_X" "$ICON_Y" "$ICON_W" "$ICON_H"
+            (($(e2e_count_colour "$E2E_TMP/now.png" '#804000') > 50)) && return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}

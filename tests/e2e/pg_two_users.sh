@@ -41,30 +41,10 @@ for user in "${users[@]}"; do
     E2E_PIDS+=($!)
 done
 
-icon_of() { # user: sets ICON_X, ICON_Y, ICON_W, ICON_H
-    local pid id x y w h
-    pid=$(pgrep -u "$1" -x zettlix | head -n 1)
-    [[ -n $pid ]] || return 1
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" --class '^zettlix$' 2>/dev/null); do
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        if ((w <= 64 && h <= 64)); then
-            read -r ICON_X ICON_Y ICON_W ICON_H <<<"$x $y $w $h"
-            return 0
-        fi
-    done
-    return 1
-}
-blinks() { # user seconds
-    local until=$((SECONDS + $2))
-    while ((SECONDS < until)); do
-        if icon_of "$1"; then
-            e2e_shot "$E2E_TMP/now.png" "$ICON_X" "$ICON_Y" "$ICON_W" "$ICON_H"
-            (($(e2e_count_colour "$E2E_TMP/now.png" '#804000') > 50)) && return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
+# A user's copy of the program, by its process id.
+pid_of() { pgrep -u "$1" -x zettlix | head -n 1; }
+icon_of() { local pid; pid=$(pid_of "$1") && [[ -n $pid ]] && e2e_icon_of_pid "$pid"; }
+blinks() { local pid; pid=$(pid_of "$1") && [[ -n $pid ]] && e2e_pid_blinks "$pid" "$2"; }
 for user in "${users[@]}"; do
     e2e_wait 30 icon_of "$user" || {
         cat "$(getent passwd "$user" | cut -d: -f6)/zettlix.log" >&2
