@@ -36,6 +36,7 @@ pg_start() {
         psql -h "$ZETTLIX_PG_DIR" -U postgres -qc "CREATE ROLE \"$me\" LOGIN SUPERUSER" >/dev/null
     # Roles belong to the whole server: made once here, not by tests running side by side.
     psql -h "$ZETTLIX_PG_DIR" -U postgres -qc "CREATE ROLE zettlix_users NOLOGIN" >/dev/null
+    psql -h "$ZETTLIX_PG_DIR" -U postgres -qc "CREATE ROLE zettlix_owner NOLOGIN" >/dev/null
     export ZETTLIX_TEST_PGHOST=$ZETTLIX_PG_DIR
 }
 

@@ -7,6 +7,7 @@
 #include "DateTimeText.h"
 #include "Dispatch.h"
 #include "IniFile.h"
+#include "NoteMove.h"
 #include "NotizDataModule.h"
 #include "Session.h"
 #include "TAenderungThread.h"
@@ -73,15 +74,6 @@ void guardedWithCleanUp(Guarded guarded, CleanUp cleanUp)
         throw;
     }
     cleanUp();
-}
-
-// Copies the five fields of a note from one dataset's current row into another's.
-void copyNote(Dataset& from, Dataset& into)
-{
-    for (const char* name : {"Zeitmarke", "Absender", "Betref", "Notiz", "Privat"}) {
-        const QString field = QLatin1String(name);
-        into.fieldByName(field).setValue(from.fieldByName(field).value());
-    }
 }
 
 // Hands the focus-out of the memo to its exit handler, as a move of the focus to
@@ -165,28 +157,12 @@ void editStoredNote(const TDataTopik& topic, const std::function<void()>& undo)
     }
 }
 
-// Moves the current note of one dataset into a new row of a table: a copy, a post and
-// the deletion of the source row, in one transaction, so that a failing step leaves
-// both tables as they were. Then the tree is rebuilt.
-void moveNote(Dataset& from, Table& into)
+// Moves a note between the notes and the bin, then shows the tree anew.
+void moveAndRebuild(Dataset& from, Table& into)
 {
     app().cursor().set(Cursor::HourGlass);
     const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
-    bool written = false;
-    try {
-        Session::Transaction transaction(into.session());
-        into.insert();
-        copyNote(from, into);
-        into.post();
-        written = true;
-        from.remove();
-        transaction.commit();
-    } catch (...) {
-        // The new row went with the rollback: the table must not stand on it.
-        if (written)
-            dispatch(nullptr, [&into] { into.refresh(); })();
-        throw;
-    }
+    moveNote(from, into);
     ignoreNextChange();
     TopikListe->Rebuild();
 }
@@ -762,7 +738,7 @@ void TZettlixForm::LoeschenZettlix(QObject*)
     DataTopik = TTopikListe::RecordOf(node);
     if (!DataTopik || DataTopik->IsFixedNode())
         return;
-    moveNote(NotizDataModule->NotizQuery, NotizDataModule->LoeschenTable);
+    moveAndRebuild(NotizDataModule->NotizQuery, NotizDataModule->LoeschenTable);
 }
 
 void TZettlixForm::WiederherstellenZettlix(QObject*)
@@ -770,7 +746,7 @@ void TZettlixForm::WiederherstellenZettlix(QObject*)
     Table& bin = NotizDataModule->LoeschenTable;
     if (bin.eof())
         return;
-    moveNote(bin, NotizDataModule->SpeichernTable);
+    moveAndRebuild(bin, NotizDataModule->SpeichernTable);
 }
 
 void TZettlixForm::AktualisierenPapierMenuItemClick(QObject*)

@@ -36,6 +36,8 @@ public:
     ~Dataset() override;
 
     Session& session() const { return m_session; }
+    // The table that the dataset's rows are written to and deleted from; empty for none.
+    virtual QString baseTableName() const { return {}; }
 
     Field& addField(FieldDef def);
     Field& fieldByName(const QString& name) const;

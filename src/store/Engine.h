@@ -21,6 +21,9 @@ class Engine
 public:
     virtual ~Engine() = default;
 
+    // How long a statement waits for a lock that another session holds.
+    static constexpr int LockWaitMs = 2000;
+
     virtual QString driverName() const = 0;
     // Sets up the connection before it opens; may create what the engine needs first.
     virtual void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) = 0;
@@ -36,6 +39,9 @@ public:
     virtual QString sameAs(const QString& column) const = 0;
     // Cheap: may another session have committed since the last call? True when unsure.
     virtual bool othersMayHaveCommitted(Session& session) = 0;
+    // Cheaper still, for what runs at every idle moment: has the engine said anything
+    // about other sessions' commits since the last call? Never asks the server.
+    virtual bool changeHinted(Session& session) { return othersMayHaveCommitted(session); }
     // The engine error code (EngineErrorCode) that an error of the driver stands for.
     virtual int engineCode(const QSqlError& error) const = 0;
     // Calls hint whenever the engine notices that the database may have changed, so that

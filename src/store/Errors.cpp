@@ -33,6 +33,11 @@ QString recordChanged()
     return QStringLiteral("Record changed or deleted by another user");
 }
 
+QString locked()
+{
+    return QStringLiteral("The notes are locked by another user; try again in a moment");
+}
+
 QString notOpen(const QString& dataset)
 {
     return QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(dataset);

@@ -57,6 +57,7 @@ QString notInEditMode();
 QString emptyDataset();
 QString readOnlyDataset();
 QString recordChanged();
+QString locked();
 QString notOpen(const QString& dataset);
 } // namespace DataMessages
 

@@ -28,13 +28,17 @@ void PostgresEngine::afterOpen(Session& session)
     const int version = query.value(0).toInt();
     if (version != SchemaVersion)
         throw EDatabaseError(QStringLiteral("Cannot open %1: its tables are of schema %2, this "
-                                            "program knows %3")
+                                            "program knows %3 (an administrator brings them up "
+                                            "to date with zettlix-pg-setup)")
                                  .arg(session.location().describe())
                                  .arg(version)
                                  .arg(SchemaVersion));
-    // Time stamps as text read "yyyy-MM-dd HH:mm:ss", whatever the server's default.
-    if (!query.exec(QStringLiteral("SET DateStyle = ISO")))
-        session.raise(query.lastError());
+    // Time stamps as text read "yyyy-MM-dd HH:mm:ss", whatever the server's default. A
+    // lock that another session holds ends a statement after a short wait, not never.
+    for (const QString& setting : {QStringLiteral("SET DateStyle = ISO"),
+                                   QStringLiteral("SET lock_timeout = %1").arg(Engine::LockWaitMs)})
+        if (!query.exec(setting))
+            session.raise(query.lastError());
     // Notes carry the login name as their sender: the server must know the user by it.
     if (!query.exec(QStringLiteral("SELECT session_user")) || !query.next())
         session.raise(query.lastError());
@@ -52,8 +56,9 @@ void PostgresEngine::afterOpen(Session& session)
 QString PostgresEngine::lockCounterSql() const
 {
     // Other writers of the table, whatever program they are, wait for this transaction:
-    // their triggers update the same row.
-    return QStringLiteral("SELECT seq FROM zettlix_changes WHERE tbl = ? FOR UPDATE");
+    // their triggers update the same row. Users may not lock it themselves: the owner's
+    // function does.
+    return QStringLiteral("SELECT public.zettlix_lock_counter(CAST(? AS text))");
 }
 
 QString PostgresEngine::sameAs(const QString& column) const
@@ -63,7 +68,14 @@ QString PostgresEngine::sameAs(const QString& column) const
 
 bool PostgresEngine::othersMayHaveCommitted(Session&)
 {
+    // The timer's check asks the server each time: that is also how a dropped connection
+    // is noticed, which sends no notification.
     return true;
+}
+
+bool PostgresEngine::changeHinted(Session&)
+{
+    return std::exchange(m_hinted, false);
 }
 
 int PostgresEngine::engineCode(const QSqlError& error) const
@@ -73,6 +85,10 @@ int PostgresEngine::engineCode(const QSqlError& error) const
         return EngineErrorCode::KeyViolation;
     if (state == u"55P03" || state == u"40001" || state == u"40P01")
         return EngineErrorCode::Locked;
+    // A row that row-level security refuses: the bin row a restore copies was removed
+    // meanwhile, as another engine reports it.
+    if (state == u"42501" && error.databaseText().contains(u"row-level security"))
+        return EngineErrorCode::RecordChanged;
     if (state.startsWith(u"08") || state == u"57P01" || error.type() == QSqlError::ConnectionError)
         return EngineErrorCode::Unavailable;
     return EngineErrorCode::Unknown;
@@ -84,11 +100,14 @@ void PostgresEngine::startChangeHints(Session& session, std::function<void()> hi
     if (!driver || !driver->subscribeToNotification(QLatin1String(Channel)))
         return;
     m_listener = std::make_unique<QObject>();
+    m_hinted = true;
     // Own notifications too: the check then tells own changes from foreign ones.
     QObject::connect(driver, &QSqlDriver::notification, m_listener.get(),
-                     [hint = std::move(hint)](const QString& name) {
-                         if (name == QLatin1String(Channel))
-                             hint();
+                     [this, hint = std::move(hint)](const QString& name) {
+                         if (name != QLatin1String(Channel))
+                             return;
+                         m_hinted = true;
+                         hint();
                      });
 }
 

@@ -14,7 +14,7 @@ namespace zettlix {
 class PostgresEngine final : public Engine
 {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     static constexpr const char* Channel = "zettlix_changes";
 
     QString driverName() const override { return QStringLiteral("QPSQL"); }
@@ -24,12 +24,14 @@ public:
     QString lockCounterSql() const override;
     QString sameAs(const QString& column) const override;
     bool othersMayHaveCommitted(Session& session) override;
+    bool changeHinted(Session& session) override;
     int engineCode(const QSqlError& error) const override;
     void startChangeHints(Session& session, std::function<void()> hint) override;
     void stopChangeHints() override;
 
 private:
     std::unique_ptr<QObject> m_listener;
+    bool m_hinted = true;
     QSqlDatabase* m_db = nullptr;
 };
 

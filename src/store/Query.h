@@ -48,6 +48,7 @@ public:
     bool unidirectional() const { return m_unidirectional; }
     // Rows come from this table, and deleting one deletes it there.
     void setLiveTable(const QString& table) { m_liveTable = table; }
+    QString baseTableName() const override { return m_liveTable; }
 
 protected:
     void openCursor() override;

@@ -62,8 +62,13 @@ void Session::scheduleCheck()
     if (m_checkScheduled || m_watches.empty())
         return;
     m_checkScheduled = true;
-    QTimer::singleShot(2, m_hintContext.get(), [this] {
+    // A flood of hints (anybody may send notifications) costs at most a check every
+    // MinHintSpacingMs.
+    const qint64 since = m_lastHintCheck.isValid() ? m_lastHintCheck.elapsed() : MinHintSpacingMs;
+    const int delay = int(std::max<qint64>(2, MinHintSpacingMs - since));
+    QTimer::singleShot(delay, m_hintContext.get(), [this] {
         m_checkScheduled = false;
+        m_lastHintCheck.start();
         try {
             if (m_depth == 0)
                 checkForChanges();
@@ -185,6 +190,10 @@ void Session::raise(const QSqlError& error) const
     QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     if (code == EngineErrorCode::KeyViolation)
         message = QStringLiteral("Key violation");
+    else if (code == EngineErrorCode::Locked)
+        message = DataMessages::locked();
+    else if (code == EngineErrorCode::RecordChanged)
+        message = DataMessages::recordChanged();
     if (m_connectionLost)
         message = QStringLiteral("The connection to %1 was lost; the next command connects again")
                       .arg(m_location.describe());
@@ -259,6 +268,13 @@ void Session::noteWrite(const QString& table)
     m_countsBefore[table] = query.next() ? query.value(0).toLongLong() : 0;
 }
 
+void Session::noteWrites(QStringList tables)
+{
+    tables.sort();
+    for (const QString& table : std::as_const(tables))
+        noteWrite(table);
+}
+
 qint64 Session::changeCount(const QString& table) const
 {
     QSqlQuery query = prepare(QStringLiteral("SELECT seq FROM zettlix_changes WHERE tbl = ?"));
@@ -308,6 +324,10 @@ void Session::checkForChanges()
 
 void Session::probe(const QString& table)
 {
+    // Runs at every idle moment: a question to the server here would itself end the idle
+    // state (its answer wakes the event loop), so only what the engine hinted is asked.
+    if (!m_ownCommitSinceCheck && !m_engine->changeHinted(*this))
+        return;
     deliver({{table, changeCount(table)}});
 }
 

@@ -2,6 +2,7 @@
 
 #include "DatabaseLocation.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -75,6 +76,9 @@ public:
     bool inTransaction() const { return m_depth > 0; }
     // Called inside a transaction before its first write to a table.
     void noteWrite(const QString& table);
+    // The same for several tables at once, taken in the order of their names: writers
+    // of several tables then never wait for each other in a circle.
+    void noteWrites(QStringList tables);
 
     // A registration of a table-changed callback. Callbacks registered later for the same
     // table are called first; destroying the registration ends it.
@@ -134,6 +138,8 @@ private:
     std::vector<TableWatch*> m_watches;
     std::unique_ptr<QObject> m_hintContext;
     bool m_checkScheduled = false;
+    static constexpr qint64 MinHintSpacingMs = 50;
+    QElapsedTimer m_lastHintCheck;
     mutable bool m_connectionLost = false;
     int m_generation = 0;
 };

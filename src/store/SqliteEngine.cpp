@@ -73,9 +73,9 @@ void SqliteEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation& l
     if (!QFileInfo::exists(location.path))
         createDatabaseFile(location.path, location);
     db.setDatabaseName(location.path);
-    // Several users of one machine write the same file: wait for a lock instead of
-    // failing with "database is locked".
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    // Several users of one machine write the same file: wait a moment for a lock instead
+    // of failing at once, but never for long.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
 }
 
 void SqliteEngine::afterOpen(Session& session)
@@ -179,6 +179,12 @@ bool SqliteEngine::othersMayHaveCommitted(Session& session)
     const bool changed = version != m_dataVersion;
     m_dataVersion = version;
     return changed;
+}
+
+bool SqliteEngine::changeHinted(Session& session)
+{
+    // Leaves the version to the engine-wide check, which looks at every watched table.
+    return pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong() != m_dataVersion;
 }
 
 int SqliteEngine::engineCode(const QSqlError& error) const

@@ -21,6 +21,7 @@ public:
     QString lockCounterSql() const override;
     QString sameAs(const QString& column) const override;
     bool othersMayHaveCommitted(Session& session) override;
+    bool changeHinted(Session& session) override;
     int engineCode(const QSqlError& error) const override;
     void startChangeHints(Session& session, std::function<void()> hint) override;
     void stopChangeHints() override { m_walWatcher.reset(); }

@@ -26,6 +26,7 @@ public:
 
     void setTableName(const QString& name);
     const QString& tableName() const { return m_tableName; }
+    QString baseTableName() const override { return m_tableName; }
     // The primary key: the table's order, and what findKey looks up.
     void setKeyFields(const QStringList& fields);
     // A hidden running number that orders and identifies the rows instead.

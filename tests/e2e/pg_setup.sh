@@ -10,7 +10,9 @@ admin=(-h "$ZETTLIX_TEST_PGHOST" -U postgres)
 trap 'psql -X -q "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1' EXIT
 psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $db"
 "$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}" >/dev/null
-"$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}" >/dev/null 2>&1 && { echo "FAIL: set up twice"; exit 1; }
+# Run again, it changes nothing.
+again=$("$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}")
+[[ $again == *"up to date"* ]] || { echo "FAIL: a second set-up did not find the tables up to date"; exit 1; }
 user="zx_user_$$"
 "$ROOT/scripts/zettlix-pg-adduser" "$user" "${admin[@]}" >/dev/null
 # A name that is no plain identifier is quoted, not run.
@@ -23,5 +25,30 @@ owner=$(psql -X -q "${admin[@]}" -d "$db" -Atc "SELECT tableowner FROM pg_tables
 "$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$db user=$user" "$user" || { echo "FAIL: the user cannot use it"; exit 1; }
 psql -X -q -h "$ZETTLIX_TEST_PGHOST" -U zettlix_owner -d "$db" -c "SELECT 1" >/dev/null 2>&1 &&
     { echo "FAIL: the owner role logs in"; exit 1; }
+
+# The tables of the first Zettlix (schema 1), set up as its set-up command did, come up
+# to date: bin numbers a member chose no longer collide with the server's.
+old="zettlix_old_$$"
+trap 'psql -X -q "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1
+      psql -X -q "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $old WITH (FORCE)" >/dev/null 2>&1' EXIT
+psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $old"
+{
+    echo "GRANT USAGE, CREATE ON SCHEMA public TO zettlix_owner; BEGIN; SET ROLE zettlix_owner;"
+    cat "$ROOT/tests/store/data/zettlix-schema-1.sql"
+    echo "COMMIT;"
+} | psql -X -q -v ON_ERROR_STOP=1 "${admin[@]}" -d "$old" >/dev/null
+psql -X -q -v ON_ERROR_STOP=1 -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d "$old" -c \
+    "INSERT INTO no_loe (\"Nr\", \"Zeitmarke\", \"Absender\", \"Betref\", \"Privat\")
+     VALUES (1, now(), '$user', 'vorab', TRUE), (2, now(), '$user', 'vorab', TRUE)" >/dev/null
+"$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$old user=$user" "$user" 2>/dev/null &&
+    { echo "FAIL: the program used tables of schema 1"; exit 1; }
+upgrade=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}")
+[[ $upgrade == *"brought to schema 2"* ]] || { echo "FAIL: schema 1 was not brought up to date"; exit 1; }
+"$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$old user=$user" "$user" --to-bin ||
+    { echo "FAIL: the user cannot use the upgraded tables"; exit 1; }
+[[ $(psql -X -q "${admin[@]}" -d "$old" -Atc "SELECT count(*) FROM no_loe") == 3 ]] ||
+    { echo "FAIL: the upgrade lost bin rows"; exit 1; }
+psql -X -q -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d "$old" -c \
+    "UPDATE zettlix_changes SET seq = 0" >/dev/null 2>&1 && { echo "FAIL: a user changed the counters"; exit 1; }
 psql -X -q "${admin[@]}" -d postgres -c "DROP ROLE \"$user\"; DROP ROLE \"x\"\"; DROP DATABASE postgres; --\"" >/dev/null 2>&1 || true
 echo "PASS: pg setup"

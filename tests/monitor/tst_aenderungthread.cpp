@@ -7,7 +7,9 @@
 #include "TSelfRefreshTable.h"
 #include "TestDatabase.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void severalRefreshesBeforeResumeMakeOne();
     void changeMarkedDuringDeliveryFollows();
     void terminateEndsAndFreesAtOnce();
+    void anIdleWatcherLetsTheProgramSleep();
 
 private:
     void startWatcher(bool resume = true);
@@ -234,6 +237,22 @@ void TestAenderungThread::terminateEndsAndFreesAtOnce()
     foreignInsert();
     runLoopFor(1300);
     QVERIFY(m_callers.isEmpty());
+}
+
+void TestAenderungThread::anIdleWatcherLetsTheProgramSleep()
+{
+    startWatcher();
+    foreignInsert();
+    QVERIFY(runLoopUntil([this] { return !m_callers.isEmpty(); }, 10000));
+    // Nothing but the refresher's one tick a second may wake the main thread now.
+    int wakes = 0;
+    const auto counting = connect(QAbstractEventDispatcher::instance(),
+                                  &QAbstractEventDispatcher::awake, this, [&wakes] { ++wakes; });
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(counting);
+    QVERIFY2(wakes <= 20, qPrintable(u"%1 wake-ups in 3 s"_s.arg(wakes)));
 }
 
 QTEST_GUILESS_MAIN(TestAenderungThread)

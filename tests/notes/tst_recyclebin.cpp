@@ -182,10 +182,9 @@ void TestRecycleBin::restoreOntoAnExistingKeyChangesNothing()
     QCOMPARE(f->boxes().shown[0].caption, u"Fehler ..."_s);
     QCOMPARE(rows(u"notiz"_s), notes);
     QCOMPARE(rows(u"no_loe"_s), bin);
-    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Insert);
-    f->form().AktualisierenPapierMenuItem->trigger();
+    // Nothing of the failed move is left pending for a later command to write.
     QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
-    QCOMPARE(rows(u"notiz"_s), notes);
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
     QCOMPARE(Application::instance()->cursor().current(), Cursor::Default);
 }
 
@@ -229,9 +228,10 @@ void TestRecycleBin::failingStepLeavesBothTablesAsTheyWere()
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, u"injected failure."_s);
     QCOMPARE(Application::instance()->cursor().current(), Cursor::Default);
-    // The window goes on working: the move succeeds once the cause is gone.
-    NotizDataModule->SpeichernTable.cancel();
-    NotizDataModule->LoeschenTable.cancel();
+    // Nothing is left pending, and the window goes on working: the move succeeds once
+    // the cause is gone.
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
     if (move == u"delete") {
         f->select(u"Einkauf"_s);
         f->form().LoeschenButton->click();

@@ -1,5 +1,6 @@
 #include "DateTimeText.h"
 #include "Errors.h"
+#include "NoteMove.h"
 #include "NotizDataModule.h"
 #include "Session.h"
 #include "TestDatabase.h"
@@ -16,63 +17,30 @@ namespace {
 
 const QDateTime Stamp(QDate(2026, 12, 15), QTime(9, 0));
 
-// Hand-written SQL over a user's own connection: rows affected, or -1 when refused.
 int rawSql(Session& session, const QString& sql)
 {
-    QSqlQuery query(session.database());
-    if (!query.exec(sql))
-        return -1;
-    if (query.isSelect()) {
-        int rows = 0;
-        while (query.next())
-            ++rows;
-        return rows;
-    }
-    return query.numRowsAffected();
-}
-
-void copyNote(Dataset& from, Dataset& into)
-{
-    for (const char* name : {"Zeitmarke", "Absender", "Betref", "Notiz", "Privat"})
-        into.fieldByName(QLatin1String(name))
-            .setValue(from.fieldByName(QLatin1String(name)).value());
+    return TestDatabase::rawSql(session, sql);
 }
 
 void writeNote(TNotizDataModule& module, const QString& sender, const QString& subject,
                bool isPrivate)
 {
-    module.SpeichernTable.insert();
-    module.SpeichernTableAbsender.setAsString(sender);
-    module.SpeichernTableZeitmarke.setAsDateTime(Stamp);
-    module.SpeichernTablePrivat.setAsBoolean(isPrivate);
-    module.SpeichernTableBetref.setAsString(subject);
-    module.SpeichernTableNotiz.setAsString(u"Text von "_s + sender);
-    module.SpeichernTable.post();
+    TestDatabase::writeNote(module, Stamp, sender, subject, isPrivate);
 }
 
-// As the notes window moves a note: a copy, a post and a delete in one transaction.
+// As the notes window moves a note into the bin and back.
 void moveToBin(TNotizDataModule& module, const QString& subject)
 {
     module.NotizQuery.close();
     module.NotizQuery.param(0).setAsString(subject);
     module.NotizQuery.param(1).setAsDateTime(Stamp);
     module.NotizQuery.open();
-    Session::Transaction transaction(module.LoeschenTable.session());
-    module.LoeschenTable.insert();
-    copyNote(module.NotizQuery, module.LoeschenTable);
-    module.LoeschenTable.post();
-    module.NotizQuery.remove();
-    transaction.commit();
+    moveNote(module.NotizQuery, module.LoeschenTable);
 }
 
 void restoreFromBin(TNotizDataModule& module)
 {
-    Session::Transaction transaction(module.SpeichernTable.session());
-    module.SpeichernTable.insert();
-    copyNote(module.LoeschenTable, module.SpeichernTable);
-    module.SpeichernTable.post();
-    module.LoeschenTable.remove();
-    transaction.commit();
+    moveNote(module.LoeschenTable, module.SpeichernTable);
 }
 
 } // namespace
@@ -104,10 +72,7 @@ void TestPrivacy::initTestCase()
 void TestPrivacy::init()
 {
     m_db = std::make_unique<TestDatabase>();
-    m_db->runForeignSql(uR"(DO $$ BEGIN
-        IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'anna') THEN CREATE ROLE anna LOGIN IN ROLE zettlix_users; END IF;
-        IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'bert') THEN CREATE ROLE bert LOGIN IN ROLE zettlix_users; END IF;
-        END $$)"_s);
+    m_db->addMembers({u"anna"_s, u"bert"_s});
     m_anna = m_db->openAs(u"anna"_s);
     m_bert = m_db->openAs(u"bert"_s);
 }

@@ -195,7 +195,7 @@ void TestSession::defaultDatabaseIsCreatedWithSchema()
                 u"SELECT COUNT(*) FROM sqlite_master WHERE name IN ('notiz', 'no_loe', 'zettlix_changes')"_s)
                 .toInt(),
             3);
-        QVERIFY(scalar(*session, u"PRAGMA busy_timeout"_s).toInt() >= 5000);
+        QCOMPARE(scalar(*session, u"PRAGMA busy_timeout"_s).toInt(), Engine::LockWaitMs);
     }
     // Opening again keeps what is there.
     {
@@ -289,7 +289,7 @@ void TestSession::waitsForAnotherWriter()
     QVERIFY(holder.waitForStarted());
     holder.write("BEGIN IMMEDIATE;\n"
                  "INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'shell', 'x', NULL, FALSE);\n"
-                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000000)"
+                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000)"
                  " SELECT count(*) FROM c;\nCOMMIT;\n.quit\n");
     QTest::qWait(100);
     QElapsedTimer clock;
@@ -395,8 +395,10 @@ void TestSession::probeLooksAtOneTable()
     mine->probe(u"no_loe"_s);
     QCOMPARE(notes.text(), QString());
     QCOMPARE(bin.text(), u"no_loe:foreign"_s);
-    mine->probe(u"notiz"_s);
+    // The rest is for the engine-wide check.
+    mine->checkForChanges();
     QCOMPARE(notes.text(), u"notiz:foreign"_s);
+    QCOMPARE(bin.text(), u"no_loe:foreign"_s);
 }
 
 void TestSession::serverMustKnowTheLoginName()

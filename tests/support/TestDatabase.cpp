@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "Engine.h"
+#include "NotizDataModule.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,10 +48,13 @@ TestDatabase::TestDatabase()
     m_pgDatabase =
         QStringLiteral("zettlix_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     adminSql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
-    QFile schema(QStringLiteral(ZETTLIX_PG_SCHEMA));
-    if (!schema.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", ZETTLIX_PG_SCHEMA);
-    adminSql(m_pgDatabase, QString::fromUtf8(schema.readAll()));
+    // Set up as an administrator does: the tables belong to zettlix_owner.
+    QProcess setup;
+    setup.start(QStringLiteral("bash"),
+                {QStringLiteral(ZETTLIX_PG_SETUP), m_pgDatabase, QStringLiteral("-h"), pgHost(),
+                 QStringLiteral("-U"), QStringLiteral("postgres")});
+    if (!setup.waitForFinished(60000) || setup.exitCode() != 0)
+        qFatal("zettlix-pg-setup failed: %s", setup.readAllStandardError().constData());
     m_location.kind = DatabaseLocation::Kind::Postgres;
     m_location.connection = QStringLiteral("host=%1 dbname=%2").arg(pgHost(), m_pgDatabase);
 }
@@ -128,6 +132,46 @@ int TestDatabase::count(Session& session, const QString& table)
     session.exec(query);
     query.next();
     return query.value(0).toInt();
+}
+
+} // namespace zettlix::test
+
+namespace zettlix::test {
+
+void TestDatabase::addMembers(const QStringList& roles) const
+{
+    QString sql = QStringLiteral("DO $$ BEGIN ");
+    for (const QString& role : roles)
+        sql += QStringLiteral("IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN "
+                              "CREATE ROLE %1 LOGIN IN ROLE zettlix_users; END IF; ")
+                   .arg(role);
+    runForeignSql(sql + QStringLiteral("END $$"));
+}
+
+int TestDatabase::rawSql(Session& session, const QString& sql)
+{
+    QSqlQuery query(session.database());
+    if (!query.exec(sql))
+        return -1;
+    if (query.isSelect()) {
+        int rows = 0;
+        while (query.next())
+            ++rows;
+        return rows;
+    }
+    return query.numRowsAffected();
+}
+
+void TestDatabase::writeNote(TNotizDataModule& module, const QDateTime& stamp,
+                             const QString& sender, const QString& subject, bool isPrivate)
+{
+    module.SpeichernTable.insert();
+    module.SpeichernTableAbsender.setAsString(sender);
+    module.SpeichernTableZeitmarke.setAsDateTime(stamp);
+    module.SpeichernTablePrivat.setAsBoolean(isPrivate);
+    module.SpeichernTableBetref.setAsString(subject);
+    module.SpeichernTableNotiz.setAsString(QStringLiteral("Text von ") + sender);
+    module.SpeichernTable.post();
 }
 
 } // namespace zettlix::test

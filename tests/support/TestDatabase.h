@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace zettlix {
+class TNotizDataModule;
+}
+
 namespace zettlix::test {
 
 // A fresh, empty note database for one test, on the engine that ZETTLIX_TEST_ENGINE
@@ -35,11 +39,20 @@ public:
     // PostgreSQL: a session of a user of the group, who logs in as that role.
     std::shared_ptr<Session> openAs(const QString& role) const;
 
+    // PostgreSQL: login roles that are members of the group, made unless they exist.
+    void addMembers(const QStringList& roles) const;
+    // Hand-written SQL over a session's connection, as its user would type it into psql:
+    // the rows read or written, or -1 when the server refuses.
+    static int rawSql(Session& session, const QString& sql);
+
     // Writes a note straight into a table.
     static void addNote(Session& session, const QString& table, const QDateTime& stamp,
                         const QString& sender, const QString& subject, const QString& text,
                         bool isPrivate);
     static int count(Session& session, const QString& table);
+    // Writes a note through the data module, as the new-note dialog does.
+    static void writeNote(TNotizDataModule& module, const QDateTime& stamp, const QString& sender,
+                          const QString& subject, bool isPrivate);
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,119 @@
+-- Who may do what with the Zettlix tables, and the triggers that count and announce
+-- every change. zettlix-pg-setup runs this as the tables' owner after creating or
+-- upgrading the tables; it may run again at any time.
+--
+-- Users of the group are login roles named as their login names and members of
+-- zettlix_users; the tables belong to a role no desktop logs in as, since an owner
+-- (like a superuser) passes by row-level security. Every function names its objects
+-- with their schema and searches only pg_catalog and, last, pg_temp: a member's
+-- temporary objects never stand in for the tables a function means.
+
+-- Every change counts, whoever makes it; only these triggers change the counters.
+CREATE OR REPLACE FUNCTION public.zettlix_count() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF TG_RELID NOT IN ('public.notiz'::regclass, 'public.no_loe'::regclass) THEN
+        RAISE EXCEPTION 'zettlix_count counts only the note tables' USING ERRCODE = '42501';
+    END IF;
+    UPDATE public.zettlix_changes SET seq = seq + 1 WHERE tbl = TG_TABLE_NAME;
+    RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION public.zettlix_notify() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    PERFORM pg_catalog.pg_notify('zettlix_changes', TG_TABLE_NAME || ' ' || pg_catalog.pg_backend_pid());
+    RETURN NULL;
+END $$;
+
+-- A writer takes its tables' counter rows before it writes, so that it knows the counts
+-- of its own commit exactly; one that writes both tables takes them in the order of their
+-- names, so that two writers never wait for each other in a circle.
+CREATE OR REPLACE FUNCTION public.zettlix_lock_counter(t text) RETURNS bigint
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    SELECT seq FROM public.zettlix_changes WHERE tbl = t FOR UPDATE
+$$;
+
+-- A note keeps its sender and time stamp; only its author makes it private or public.
+CREATE OR REPLACE FUNCTION public.zettlix_keep_author() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    IF NEW."Absender" IS DISTINCT FROM OLD."Absender"
+       OR NEW."Zeitmarke" IS DISTINCT FROM OLD."Zeitmarke"
+       OR (NEW."Privat" IS DISTINCT FROM OLD."Privat" AND OLD."Absender" <> session_user) THEN
+        RAISE EXCEPTION 'a note keeps its sender, its time stamp and, but for its author, its privacy'
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+REVOKE ALL ON FUNCTION public.zettlix_count(), public.zettlix_notify(),
+    public.zettlix_keep_author(), public.zettlix_lock_counter(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zettlix_lock_counter(text) TO zettlix_users;
+
+DROP TRIGGER IF EXISTS notiz_counts ON public.notiz;
+DROP TRIGGER IF EXISTS no_loe_counts ON public.no_loe;
+DROP TRIGGER IF EXISTS notiz_notifies ON public.notiz;
+DROP TRIGGER IF EXISTS no_loe_notifies ON public.no_loe;
+DROP TRIGGER IF EXISTS notiz_keeps_author ON public.notiz;
+CREATE TRIGGER notiz_counts AFTER INSERT OR UPDATE OR DELETE ON public.notiz
+    FOR EACH ROW EXECUTE FUNCTION public.zettlix_count();
+CREATE TRIGGER no_loe_counts AFTER INSERT OR UPDATE OR DELETE ON public.no_loe
+    FOR EACH ROW EXECUTE FUNCTION public.zettlix_count();
+CREATE TRIGGER notiz_notifies AFTER INSERT OR UPDATE OR DELETE ON public.notiz
+    FOR EACH STATEMENT EXECUTE FUNCTION public.zettlix_notify();
+CREATE TRIGGER no_loe_notifies AFTER INSERT OR UPDATE OR DELETE ON public.no_loe
+    FOR EACH STATEMENT EXECUTE FUNCTION public.zettlix_notify();
+CREATE TRIGGER notiz_keeps_author BEFORE UPDATE ON public.notiz
+    FOR EACH ROW EXECUTE FUNCTION public.zettlix_keep_author();
+
+REVOKE ALL ON public.notiz, public.no_loe, public.zettlix_changes, public.zettlix_schema
+    FROM zettlix_users;
+REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM zettlix_users;
+GRANT SELECT, INSERT, UPDATE, DELETE ON public.notiz TO zettlix_users;
+GRANT SELECT, DELETE ON public.no_loe TO zettlix_users;
+GRANT INSERT ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") ON public.no_loe
+    TO zettlix_users;
+GRANT SELECT ON public.zettlix_changes, public.zettlix_schema TO zettlix_users;
+
+ALTER TABLE public.notiz ENABLE ROW LEVEL SECURITY;
+ALTER TABLE public.no_loe ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS notiz_read ON public.notiz;
+DROP POLICY IF EXISTS notiz_change ON public.notiz;
+DROP POLICY IF EXISTS notiz_delete ON public.notiz;
+DROP POLICY IF EXISTS notiz_insert ON public.notiz;
+DROP POLICY IF EXISTS no_loe_read ON public.no_loe;
+DROP POLICY IF EXISTS no_loe_delete ON public.no_loe;
+DROP POLICY IF EXISTS no_loe_insert ON public.no_loe;
+
+-- A user reads, changes and deletes the public notes and their own private ones.
+CREATE POLICY notiz_read ON public.notiz FOR SELECT
+    USING (NOT "Privat" OR "Absender" = session_user);
+CREATE POLICY notiz_change ON public.notiz FOR UPDATE
+    USING (NOT "Privat" OR "Absender" = session_user)
+    WITH CHECK (NOT "Privat" OR "Absender" = session_user);
+CREATE POLICY notiz_delete ON public.notiz FOR DELETE
+    USING (NOT "Privat" OR "Absender" = session_user);
+-- A new note is the user's own, unless it comes back from the bin exactly as it lies
+-- there (anyone may restore a public note, which keeps its sender).
+CREATE POLICY notiz_insert ON public.notiz FOR INSERT
+    WITH CHECK ("Absender" = session_user OR EXISTS (
+        SELECT FROM public.no_loe b
+        WHERE b."Zeitmarke" = notiz."Zeitmarke" AND b."Absender" = notiz."Absender"
+          AND b."Betref" = notiz."Betref" AND b."Notiz" IS NOT DISTINCT FROM notiz."Notiz"
+          AND b."Privat" = notiz."Privat"));
+
+CREATE POLICY no_loe_read ON public.no_loe FOR SELECT
+    USING (NOT "Privat" OR "Absender" = session_user);
+CREATE POLICY no_loe_delete ON public.no_loe FOR DELETE
+    USING (NOT "Privat" OR "Absender" = session_user);
+-- A bin row is the user's own, or a public note exactly as it stands (a deletion).
+-- Rows of the bin are never changed.
+CREATE POLICY no_loe_insert ON public.no_loe FOR INSERT
+    WITH CHECK ("Absender" = session_user OR EXISTS (
+        SELECT FROM public.notiz n
+        WHERE n."Zeitmarke" = no_loe."Zeitmarke" AND n."Absender" = no_loe."Absender"
+          AND n."Betref" = no_loe."Betref" AND n."Notiz" IS NOT DISTINCT FROM no_loe."Notiz"
+          AND n."Privat" = no_loe."Privat" AND NOT n."Privat"));
+
+UPDATE public.zettlix_schema SET version = 2;

@@ -1,0 +1,51 @@
+#include "NoteMove.h"
+
+#include "Session.h"
+#include "Table.h"
+
+namespace zettlix {
+
+namespace {
+
+void copyNote(const Dataset& from, Dataset& into)
+{
+    for (const char* name : {"Zeitmarke", "Absender", "Betref", "Notiz", "Privat"}) {
+        const QString field = QLatin1String(name);
+        into.fieldByName(field).setValue(from.fieldByName(field).rawValue());
+    }
+}
+
+// A clean-up step: what fails here is not the error the user needs to see.
+void refreshQuietly(Dataset& dataset) noexcept
+{
+    try {
+        dataset.cancel();
+        if (dataset.active())
+            dataset.refresh();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void moveNote(Dataset& from, Table& into)
+{
+    Session& session = into.session();
+    try {
+        Session::Transaction transaction(session);
+        session.noteWrites({from.baseTableName(), into.tableName()});
+        into.insert();
+        copyNote(from, into);
+        into.post();
+        from.remove();
+        transaction.commit();
+    } catch (...) {
+        // The new row went with the rollback, or was never written: neither dataset may
+        // stand on it or hold it pending for a later command to write.
+        refreshQuietly(into);
+        refreshQuietly(from);
+        throw;
+    }
+}
+
+} // namespace zettlix
