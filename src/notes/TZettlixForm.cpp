@@ -6,6 +6,7 @@
 #include "DatasetTableModel.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
+#include "Errors.h"
 #include "IniFile.h"
 #include "NoteMove.h"
 #include "NotizDataModule.h"
@@ -155,6 +156,23 @@ void editStoredNote(const TDataTopik& topic, const std::function<void()>& undo)
         undo();
         throw;
     }
+}
+
+// Whether the notes table is editing the row of this note already.
+bool editing(const TDataTopik& topic)
+{
+    const TNotizDataModule& data = *NotizDataModule;
+    return data.SpeichernTable.editing() && data.SpeichernTableBetref.asString() == topic.Betref &&
+           data.SpeichernTableAbsender.asString() == topic.Absender &&
+           dateTimeToText(data.SpeichernTableZeitmarke.asDateTime()) == topic.Zeitmarke;
+}
+
+// A command that writes the row it is editing: when the find found no row, the note was
+// deleted by another user after it was shown.
+void checkEditing(const Table& table)
+{
+    if (!table.editing())
+        throw EDBEngineError::recordChanged();
 }
 
 // Moves a note between the notes and the bin, then shows the tree anew.
@@ -449,7 +467,8 @@ void TZettlixForm::FormCreate()
     connect(PapierkorbDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && current.row() != m_binModel->currentRow())
-                    dispatch(this, [this, current] { m_binModel->setCurrentRow(current.row()); })();
+                    dispatch(this,
+                             [this, current] { PapierkorbDBGridRowChanged(current.row()); })();
             });
     connect(m_binModel.get(), &DatasetTableModel::currentRowChanged, this, [this](int row) {
         const QModelIndex current = PapierkorbDBGrid->currentIndex();
@@ -641,7 +660,19 @@ void TZettlixForm::AendernZettlix(QObject*)
     MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), true);
     NotizMemo->setReadOnly(false);
     NotizMemo->setFocus();
+    // "Ändern" again keeps the edit begun before, and with it the text the typed words
+    // rest on: a save compares what is stored with that text, not with a newer one.
+    if (editing(*topic))
+        return;
     editStoredNote(*topic, [this] { AbbrechenZettlix(this); });
+    // Another user may have changed the note since it was shown: the edit starts from
+    // what is stored.
+    const Table& table = NotizDataModule->SpeichernTable;
+    if (table.editing()) {
+        const QString stored = NotizDataModule->SpeichernTableNotiz.asString();
+        if (stored != NotizMemo->toPlainText())
+            NotizMemo->setPlainText(stored);
+    }
 }
 
 void TZettlixForm::SpeichernZettlix(QObject*)
@@ -652,6 +683,7 @@ void TZettlixForm::SpeichernZettlix(QObject*)
     Table& table = NotizDataModule->SpeichernTable;
     guardedWithCleanUp(
         [&] {
+            checkEditing(table);
             NotizDataModule->SpeichernTableNotiz.setAsString(NotizMemo->toPlainText());
             table.post();
             ignoreNextChange();
@@ -708,6 +740,7 @@ void TZettlixForm::TopicsTreeViewEdited(QObject*, QTreeWidgetItem* node, QString
         table.cancel();
         app().cursor().set(Cursor::Default);
     });
+    checkEditing(table);
     NotizDataModule->SpeichernTableBetref.setAsString(text);
     table.post();
     DataTopik = TTopikListe::RecordOf(node);
@@ -729,7 +762,13 @@ void TZettlixForm::AktualisierenMenuItemClick(QObject*)
 void TZettlixForm::LoeschenZettlix(QObject*)
 {
     if (!onNotesPage()) {
-        NotizDataModule->LoeschenTable.remove();
+        Table& bin = NotizDataModule->LoeschenTable;
+        try {
+            bin.remove();
+        } catch (...) {
+            bin.resetAfterFailure(); // the row was removed by another user: show what is left
+            throw;
+        }
         return;
     }
     QTreeWidgetItem* node = TopicsTreeView->currentItem();
@@ -747,6 +786,16 @@ void TZettlixForm::WiederherstellenZettlix(QObject*)
     if (bin.eof())
         return;
     moveAndRebuild(bin, NotizDataModule->SpeichernTable);
+}
+
+void TZettlixForm::PapierkorbDBGridRowChanged(int row)
+{
+    // The bin table must stand on the row the user chose, or restore and remove would act
+    // on another one.
+    if (m_binModel->setCurrentRow(row))
+        return;
+    NotizDataModule->LoeschenTable.resetAfterFailure();
+    throw EDBEngineError::recordChanged();
 }
 
 void TZettlixForm::AktualisierenPapierMenuItemClick(QObject*)

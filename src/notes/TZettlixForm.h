@@ -59,6 +59,7 @@ public:
     void LoeschenZettlix(QObject* sender);
     void WiederherstellenZettlix(QObject* sender);
     void AktualisierenPapierMenuItemClick(QObject* sender);
+    void PapierkorbDBGridRowChanged(int row);
 
     // The components.
     QMenu* DateiMenuItem;

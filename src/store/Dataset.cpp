@@ -207,6 +207,16 @@ void Dataset::refresh()
     notify(&Dataset::dataChanged);
 }
 
+void Dataset::resetAfterFailure() noexcept
+{
+    try {
+        cancel();
+        if (active())
+            refresh();
+    } catch (...) {
+    }
+}
+
 void Dataset::disableControls()
 {
     ++m_disableCount;

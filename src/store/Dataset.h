@@ -70,6 +70,10 @@ public:
     void checkBrowseMode();
     bool modified() const { return m_modified; }
     void refresh();
+    // After a failed step: back to browsing what is stored, a pending change discarded
+    // and the current row read anew. Never throws: it runs while another error is on its
+    // way to the user, which is the one that matters.
+    void resetAfterFailure() noexcept;
 
     // Data sources hear nothing in between; they hear once when enabled again.
     void disableControls();

@@ -6,6 +6,12 @@ EDBEngineError::EDBEngineError(QString message, QList<EngineErrorEntry> errors)
     : EDatabaseError(std::move(message)), m_errors(std::move(errors))
 {}
 
+EDBEngineError EDBEngineError::recordChanged()
+{
+    return EDBEngineError(DataMessages::recordChanged(),
+                          {{EngineErrorCode::RecordChanged, DataMessages::recordChanged()}});
+}
+
 namespace DataMessages {
 
 QString fieldMustHaveValue(const QString& field)

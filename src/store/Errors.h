@@ -26,6 +26,8 @@ class EDBEngineError : public EDatabaseError
 {
 public:
     EDBEngineError(QString message, QList<EngineErrorEntry> errors);
+    // The row a command meant was changed or deleted by another user meanwhile.
+    static EDBEngineError recordChanged();
 
     const QList<EngineErrorEntry>& errors() const { return m_errors; }
     int errorCount() const { return int(m_errors.size()); }

@@ -1,5 +1,6 @@
 #include "NoteMove.h"
 
+#include "Errors.h"
 #include "Session.h"
 #include "Table.h"
 
@@ -15,22 +16,14 @@ void copyNote(const Dataset& from, Dataset& into)
     }
 }
 
-// A clean-up step: what fails here is not the error the user needs to see.
-void refreshQuietly(Dataset& dataset) noexcept
-{
-    try {
-        dataset.cancel();
-        if (dataset.active())
-            dataset.refresh();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 void moveNote(Dataset& from, Table& into)
 {
     Session& session = into.session();
+    // The note was gone already when it was shown.
+    if (from.isEmpty())
+        throw EDBEngineError::recordChanged();
     try {
         Session::Transaction transaction(session);
         session.noteWrites({from.baseTableName(), into.tableName()});
@@ -42,8 +35,8 @@ void moveNote(Dataset& from, Table& into)
     } catch (...) {
         // The new row went with the rollback, or was never written: neither dataset may
         // stand on it or hold it pending for a later command to write.
-        refreshQuietly(into);
-        refreshQuietly(from);
+        into.resetAfterFailure();
+        from.resetAfterFailure();
         throw;
     }
 }

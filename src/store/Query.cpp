@@ -196,8 +196,7 @@ bool Query::deleteRow()
         statement.addBindValue(bind);
     session().exec(statement);
     if (statement.numRowsAffected() < 1)
-        throw EDBEngineError(DataMessages::recordChanged(),
-                             {{EngineErrorCode::RecordChanged, DataMessages::recordChanged()}});
+        throw EDBEngineError::recordChanged();
     transaction.commit();
     m_rows.removeAt(m_position);
     if (m_position >= m_rows.size())

@@ -224,16 +224,14 @@ QList<QVariant> Table::readRowForEdit()
 {
     // The edit starts from the row as it is now; the post checks that it stayed so.
     if (!moveTo(identityIs(m_identity)))
-        throw EDBEngineError(DataMessages::recordChanged(),
-                             {{EngineErrorCode::RecordChanged, DataMessages::recordChanged()}});
+        throw EDBEngineError::recordChanged();
     return m_row;
 }
 
 void Table::checkWritten(const QSqlQuery& statement) const
 {
     if (statement.numRowsAffected() < 1)
-        throw EDBEngineError(DataMessages::recordChanged(),
-                             {{EngineErrorCode::RecordChanged, DataMessages::recordChanged()}});
+        throw EDBEngineError::recordChanged();
 }
 
 void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<QVariant>& original)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -93,6 +94,30 @@ void NotesFixture::select(const QString& caption) const
     if (found.isEmpty())
         qFatal("no node %s", qPrintable(caption));
     m_form->TopicsTreeView->setCurrentItem(found.front());
+}
+
+void NotesFixture::clickNode(const QString& caption) const
+{
+    QTreeWidget* tree = m_form->TopicsTreeView;
+    const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        qFatal("no node %s", qPrintable(caption));
+    tree->scrollToItem(found.front());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(found.front()).center());
+}
+
+void NotesFixture::clickBinRow(int row) const
+{
+    QTableView* grid = m_form->PapierkorbDBGrid;
+    const QModelIndex cell = grid->model()->index(row, 2);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+}
+
+void NotesFixture::click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton);
 }
 
 } // namespace zettlix::test

@@ -42,6 +42,11 @@ public:
     // Selects the node with this caption.
     void select(const QString& caption) const;
 
+    // What a person does with the mouse, in the shown window.
+    void clickNode(const QString& caption) const;
+    void clickBinRow(int row) const;
+    static void click(QWidget* widget);
+
 private:
     std::unique_ptr<TempConfig> m_config;
     std::unique_ptr<Application> m_app;

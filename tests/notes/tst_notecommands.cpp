@@ -41,6 +41,8 @@ private Q_SLOTS:
     void deletedMeanwhileFailsBackToBrowsing_data();
     void deletedMeanwhileFailsBackToBrowsing();
     void concurrentEditIsNotOverwritten();
+    void editStartsFromTheStoredText();
+    void anEditKeepsTheTextItRestsOn();
     void renameStoresTheSubject();
     void renameRefusals_data();
     void renameRefusals();
@@ -208,7 +210,7 @@ void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing_data()
 {
     QTest::addColumn<bool>("beforeAendern");
     QTest::addColumn<QString>("message");
-    QTest::newRow("deleted before Ändern") << true << "Dataset not in edit or insert mode.";
+    QTest::newRow("deleted before Ändern") << true << "Record changed or deleted by another user.";
     QTest::newRow("deleted while edited") << false << "Record changed or deleted by another user.";
 }
 
@@ -245,6 +247,47 @@ void TestNoteCommands::concurrentEditIsNotOverwritten()
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
     QCOMPARE(state(), u"browsing"_s);
+}
+
+void TestNoteCommands::editStartsFromTheStoredText()
+{
+    // The note was shown before another user added to it: "Ändern" edits what is stored.
+    f->clickNode(u"Einkauf"_s);
+    QCOMPARE(f->form().NotizMemo->toPlainText(), u"Brot"_s);
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(
+        u"UPDATE notiz SET \"Notiz\" = 'Brot' || char(10) || 'von bert' WHERE \"Betref\" = 'Einkauf'"_s);
+    NotesFixture::click(f->form().AendernButton);
+    QPlainTextEdit* memo = f->form().NotizMemo;
+    QTRY_VERIFY(memo->hasFocus());
+    QCOMPARE(memo->toPlainText(), u"Brot\nvon bert"_s);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, u"von mir"_s);
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stored(u"Einkauf"_s), u"Brot\nvon bert\nvon mir"_s);
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestNoteCommands::anEditKeepsTheTextItRestsOn()
+{
+    f->clickNode(u"Einkauf"_s);
+    NotesFixture::click(f->form().AendernButton);
+    QPlainTextEdit* memo = f->form().NotizMemo;
+    QTRY_VERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, u" und Milch"_s);
+    // Another user changes the note meanwhile; "Ändern" again keeps the typed text, which
+    // still rests on the text shown before: saving it would throw the other user's away.
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"UPDATE notiz SET \"Notiz\" = 'Brot, Butter' WHERE \"Betref\" = 'Einkauf'"_s);
+    f->form().AendernMenuItem->trigger();
+    QCOMPARE(memo->toPlainText(), u"Brot und Milch"_s);
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stored(u"Einkauf"_s), u"Brot, Butter"_s);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
 }
 
 void TestNoteCommands::rename(const QString& from, const QString& to)

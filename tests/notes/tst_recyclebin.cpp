@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -38,6 +40,9 @@ private Q_SLOTS:
     void failingStepLeavesBothTablesAsTheyWere_data();
     void failingStepLeavesBothTablesAsTheyWere();
     void gridKeys();
+    void aClickedRowThatIsGoneIsSaidSo();
+    void restoringARowPurgedMeanwhileChangesNothing();
+    void deletingANoteGoneBeforeItWasShownSaysSo();
 
 private:
     QStringList rows(const QString& table) const;
@@ -270,6 +275,64 @@ void TestRecycleBin::gridKeys()
     QCOMPARE(grid->model()->rowCount(), 2);
     grid->setCurrentIndex(grid->model()->index(0, 0));
     QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    QCOMPARE(f->boxes().shown.size(), 1);
+}
+
+void TestRecycleBin::aClickedRowThatIsGoneIsSaidSo()
+{
+    f->select(u"Einkauf"_s);
+    f->form().LoeschenButton->click();
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    f->clickBinRow(0); // "Einkauf", the bin table stands on it
+    QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), u"Einkauf"_s);
+    // Another user empties "Besprechung" out of the bin; this user then clicks its row.
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"DELETE FROM no_loe WHERE \"Betref\" = 'Besprechung'"_s);
+    f->clickBinRow(1);
+    QTRY_COMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 1);
+    QCOMPARE(f->form().PapierkorbDBGrid->currentIndex().row(), 0);
+    QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), u"Einkauf"_s);
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+}
+
+void TestRecycleBin::restoringARowPurgedMeanwhileChangesNothing()
+{
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    toBin();
+    f->clickBinRow(0);
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"DELETE FROM no_loe"_s);
+    NotesFixture::click(f->form().WiederButton);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QCOMPARE(rows(u"notiz"_s).size(), 1); // "Einkauf" only
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 0);
+    QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
+}
+
+void TestRecycleBin::deletingANoteGoneBeforeItWasShownSaysSo()
+{
+    // The tree still lists a note that another user has deleted since.
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"DELETE FROM notiz WHERE \"Betref\" = 'Besprechung'"_s);
+    f->clickNode(u"Besprechung"_s);
+    QCOMPARE(f->form().NotizMemo->toPlainText(), QString());
+    NotesFixture::click(f->form().LoeschenButton);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QVERIFY(rows(u"no_loe"_s).isEmpty());
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
+    // A later delete writes nothing of it either.
+    f->clickNode(u"Einkauf"_s);
+    NotesFixture::click(f->form().LoeschenButton);
     QCOMPARE(rows(u"no_loe"_s).size(), 1);
     QCOMPARE(f->boxes().shown.size(), 1);
 }

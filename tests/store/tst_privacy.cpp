@@ -56,6 +56,7 @@ private Q_SLOTS:
     void privateNotesStayWithTheirAuthor();
     void nobodyWritesUnderAnotherName();
     void anyoneRestoresAPublicNoteWhichKeepsItsSender();
+    void restoringARowGoneMeanwhileReadsAsAChangedRecord();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -155,6 +156,30 @@ void TestPrivacy::anyoneRestoresAPublicNoteWhichKeepsItsSender()
                uR"(SELECT * FROM notiz WHERE "Absender" = 'anna' AND "Betref" = 'Protokoll')"_s),
         1);
     QCOMPARE(rawSql(*m_anna, u"SELECT * FROM no_loe"_s), 0);
+}
+
+void TestPrivacy::restoringARowGoneMeanwhileReadsAsAChangedRecord()
+{
+    {
+        TNotizDataModule anna(m_anna, u"anna"_s);
+        writeNote(anna, u"anna"_s, u"Protokoll"_s, false);
+        moveToBin(anna, u"Protokoll"_s);
+    }
+    TNotizDataModule bert(m_bert, u"bert"_s);
+    QCOMPARE(bert.LoeschenTableBetref.asString(), u"Protokoll"_s);
+    // anna empties the bin while bert's stands on the row; the server's rule then refuses
+    // bert's copy, which another engine reports as the row being gone.
+    QCOMPARE(rawSql(*m_anna, u"DELETE FROM no_loe"_s), 1);
+    try {
+        restoreFromBin(bert);
+        QFAIL("restored a row that is gone");
+    } catch (const EDBEngineError& e) {
+        QCOMPARE(e.errors().front().errorCode, EngineErrorCode::RecordChanged);
+        QCOMPARE(e.message(), DataMessages::recordChanged());
+    }
+    QCOMPARE(bert.SpeichernTable.state(), DatasetState::Browse);
+    QVERIFY(bert.LoeschenTable.isEmpty());
+    QCOMPARE(rawSql(*m_anna, u"SELECT * FROM notiz"_s), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPrivacy)
