@@ -24,6 +24,8 @@ TTaskMainForm* TaskMainForm = nullptr;
 namespace {
 
 const QString TrayTip = QStringLiteral("Zettlix");
+constexpr int FirstWatcherRetryMs = 1000;
+constexpr int LongestWatcherRetryMs = 60000;
 
 } // namespace
 
@@ -43,6 +45,10 @@ TTaskMainForm::TTaskMainForm(QObject* parent)
             dispatch(this, [this] { AboutMenuItemClick(m_aboutMenuItem); }));
     connect(m_beendenMenuItem, &QAction::triggered, this,
             dispatch(this, [this] { BeendenMenuItemClick(m_beendenMenuItem); }));
+
+    m_watcherRetry = new QTimer(this);
+    m_watcherRetry->setSingleShot(true);
+    connect(m_watcherRetry, &QTimer::timeout, this, [this] { RetryWatcher(); });
 
     m_aenderungTimer->setObjectName(QStringLiteral("AenderungTimer"));
     m_aenderungTimer->setInterval(500);
@@ -77,16 +83,39 @@ void TTaskMainForm::FormCreate()
     m_notesOpen = false;
     m_aboutOpen = false;
 
-    // Without a database the program runs on, without change notification; the error
-    // goes to the standard display.
+    // Without a database the program runs on, without change notification until the
+    // database can be reached (a server that starts later, a share mounted later); the
+    // error goes to the standard display once.
+    try {
+        StartWatcher();
+    } catch (...) {
+        m_watcherRetryMs = FirstWatcherRetryMs;
+        m_watcherRetry->start(m_watcherRetryMs);
+        throw;
+    }
+}
+
+void TTaskMainForm::StartWatcher()
+{
     auto* watcher = new TAenderungThread(Session::forAlias(QStringLiteral("Zettlix")));
     m_watcher = watcher;
     watcher->OnChange = [this](QObject* sender) { NotifyChange(sender); };
     watcher->Resume();
 }
 
+void TTaskMainForm::RetryWatcher()
+{
+    try {
+        StartWatcher();
+    } catch (const std::exception&) {
+        m_watcherRetryMs = std::min(2 * m_watcherRetryMs, LongestWatcherRetryMs);
+        m_watcherRetry->start(m_watcherRetryMs);
+    }
+}
+
 void TTaskMainForm::FormDestroy()
 {
+    m_watcherRetry->stop();
     if (m_watcher)
         m_watcher->Terminate();
     if (m_trayIcon)

@@ -70,6 +70,8 @@ public:
 private:
     void FormCreate();
     void FormDestroy();
+    void StartWatcher();
+    void RetryWatcher();
     void setPicture(Picture picture);
 
     std::unique_ptr<QMenu> m_rechtsPopupMenu;
@@ -84,6 +86,9 @@ private:
     Picture m_iconData = Picture::Anfang;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
     QPointer<TAenderungThread> m_watcher;
+    // Without a database at start, the watcher is tried again, less often each time.
+    QTimer* m_watcherRetry = nullptr;
+    int m_watcherRetryMs = 0;
     std::unique_ptr<NotesWindowProvider> m_notesWindow;
 };
 

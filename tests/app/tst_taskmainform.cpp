@@ -70,6 +70,7 @@ private Q_SLOTS:
     void leftClickOpensOneNotesWindow();
     void failedNotesWindowLeavesTheTrayUsable();
     void runsOnWithoutDatabase();
+    void startsWatchingOnceTheDatabaseIsThere();
     void quitsCleanlyWhileTheChangeBoxIsOpen();
 
 private:
@@ -359,6 +360,28 @@ void TestTaskMainForm::runsOnWithoutDatabase()
     Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
     form.NotifyChange(nullptr);
     QVERIFY(form.AenderungTimer().isActive());
+}
+
+void TestTaskMainForm::startsWatchingOnceTheDatabaseIsThere()
+{
+    // The shared folder is not mounted yet when the program starts.
+    const QString folder = m_config->filePath(QStringLiteral("later"));
+    QDir().mkpath(m_config->filePath(QStringLiteral("zettlix")));
+    m_config->write(QStringLiteral("[Zettlix]\nPath=%1/Zettlix.db\n").arg(folder).toUtf8(),
+                    QStringLiteral("zettlix/aliases.conf"));
+    TTaskMainForm form;
+    QVERIFY(!form.Watcher());
+    QCOMPARE((*m_boxes)->shown.size(), 1);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(test::runLoopUntil([&] { return form.Watcher() != nullptr; }, 15000));
+    QCOMPARE((*m_boxes)->shown.size(), 1); // said once
+    QCOMPARE(QProcess::execute(QStringLiteral("sqlite3"),
+                               {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"),
+                                folder + QStringLiteral("/Zettlix.db"),
+                                QStringLiteral("INSERT INTO notiz VALUES ('2026-12-15 "
+                                               "10:00:00', 'shell', 'neu', NULL, 0)")}),
+             0);
+    QVERIFY(test::runLoopUntil([&] { return form.AenderungTimer().isActive(); }, 5000));
 }
 
 void TestTaskMainForm::quitsCleanlyWhileTheChangeBoxIsOpen()
