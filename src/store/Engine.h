@@ -32,6 +32,20 @@ public:
 
     // Starts a transaction that writes.
     virtual QString beginSql() const = 0;
+    // Why the connection no longer reaches the database that others see (a file removed
+    // or replaced behind it), or empty. Nothing may be written then.
+    virtual QString lostDatabase(Session& session) const
+    {
+        Q_UNUSED(session);
+        return {};
+    }
+    // Whether the connection, opened while it could only read, would now be opened for
+    // writing as well: it is opened again before the next write.
+    virtual bool mayNowWrite(Session& session) const
+    {
+        Q_UNUSED(session);
+        return false;
+    }
     // Reads a table's change counter and keeps other writers of the table waiting until
     // the transaction ends.
     virtual QString lockCounterSql() const = 0;

@@ -44,6 +44,11 @@ QString locked()
     return QStringLiteral("The notes are locked by another user; try again in a moment");
 }
 
+QString readOnlyDatabase(const QString& database)
+{
+    return QStringLiteral("Cannot write %1: it is read-only for you").arg(database);
+}
+
 QString notOpen(const QString& dataset)
 {
     return QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(dataset);

@@ -50,6 +50,7 @@ inline constexpr int KeyViolation = 9729;   // 0x2601
 inline constexpr int RecordChanged = 10259; // the row changed since the edit began
 inline constexpr int Locked = 10243;        // the database stayed locked
 inline constexpr int Unavailable = 8453;    // the database cannot be reached
+inline constexpr int ReadOnly = 10245;      // the database may not be written by this user
 } // namespace EngineErrorCode
 
 // The data-access layer's messages, in the words users of such programs know.
@@ -60,6 +61,7 @@ QString emptyDataset();
 QString readOnlyDataset();
 QString recordChanged();
 QString locked();
+QString readOnlyDatabase(const QString& database);
 QString notOpen(const QString& dataset);
 } // namespace DataMessages
 

@@ -145,6 +145,7 @@ void Session::reconnect()
             {{EngineErrorCode::Unavailable, QStringLiteral("connection lost")}});
     QSqlDatabase db = database();
     db.close();
+    m_engine->prepareConnection(db, m_location);
     if (!db.open())
         throw EDBEngineError(
             QStringLiteral("Cannot reach %1: %2").arg(m_location.describe(), db.lastError().text()),
@@ -183,6 +184,13 @@ void Session::raise(const QSqlError& error) const
 {
     int code = m_engine->engineCode(error);
     // A connection the server dropped: the engine says so, or the driver has closed it.
+    // A connection that could only read is opened anew by the next command: by then the
+    // user may write again.
+    if (code == EngineErrorCode::ReadOnly) {
+        m_connectionLost = true;
+        throw EDBEngineError(DataMessages::readOnlyDatabase(m_location.describe()),
+                             {{code, error.text()}});
+    }
     if (code == EngineErrorCode::Unavailable || !database().isOpen()) {
         m_connectionLost = true;
         code = EngineErrorCode::Unavailable;
@@ -204,6 +212,7 @@ Session::Transaction::Transaction(Session& session)
     : m_session(session), m_outermost(session.m_depth == 0)
 {
     if (m_outermost) {
+        m_session.checkWritable();
         m_session.execSql(m_session.m_engine->beginSql());
         m_session.m_rollbackOnly = false;
         m_session.m_countsBefore.clear();
@@ -304,6 +313,19 @@ std::unique_ptr<Session::TableWatch> Session::watchTable(const QString& table,
         new TableWatch(*this, table, std::move(callback), changeCount(table)));
     m_watches.push_back(watch.get());
     return watch;
+}
+
+void Session::checkWritable()
+{
+    ensureConnected();
+    // Not even later: the new file may be joined by side files of the old one, which
+    // SQLite would apply to it.
+    if (const QString lost = m_engine->lostDatabase(*this); !lost.isEmpty())
+        throw EDBEngineError(lost, {{EngineErrorCode::Unavailable, lost}});
+    if (m_engine->mayNowWrite(*this)) {
+        m_connectionLost = true;
+        ensureConnected();
+    }
 }
 
 void Session::checkForChanges()

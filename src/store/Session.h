@@ -117,6 +117,7 @@ public:
 
 private:
     void scheduleCheck();
+    void checkWritable();
     void reconnect();
 
     void open();

@@ -25,6 +25,7 @@ constexpr int ConstraintPrimaryKey = 1555;
 constexpr int ConstraintUnique = 2067;
 constexpr int Busy = 5;
 constexpr int Locked = 6;
+constexpr int ReadOnly = 8;
 
 // A new database in a group-writable folder (one that several users share) is created
 // group-writable; SQLite gives its -wal and -shm files the same mode.
@@ -58,6 +59,32 @@ void createDatabaseFile(const QString& path, const DatabaseLocation& location)
     ::close(fd);
 }
 
+bool writable(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// A connection that could only read leaves -wal and -shm files of the database's
+// read-only mode behind, and every later connection could then only read too. Once the
+// database may be written, its own such files are given its mode again.
+void matchSideFiles(const QString& path)
+{
+    struct stat database
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &database) != 0 || !writable(path))
+        return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString side = path + QLatin1String(suffix);
+        if (QFileInfo::exists(side) && !writable(side))
+            ::chmod(QFile::encodeName(side).constData(), database.st_mode & 0666);
+    }
+}
+
 QVariant pragma(Session& session, const QString& sql)
 {
     QSqlQuery query(session.database());
@@ -70,8 +97,17 @@ QVariant pragma(Session& session, const QString& sql)
 
 void SqliteEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation& location)
 {
-    if (!QFileInfo::exists(location.path))
+    if (!QFileInfo::exists(location.path)) {
+        // Programs that still have the file open keep its -wal file: a new database here
+        // would split the group between a file nobody sees and an empty one.
+        if (QFileInfo::exists(location.path + QStringLiteral("-wal")))
+            throw EDatabaseError(QStringLiteral("Cannot open %1: the file was removed while "
+                                                "programs had it open; once they are all "
+                                                "closed, put it back or start afresh")
+                                     .arg(location.describe()));
         createDatabaseFile(location.path, location);
+    }
+    matchSideFiles(location.path);
     db.setDatabaseName(location.path);
     // Several users of one machine write the same file: wait a moment for a lock instead
     // of failing at once, but never for long.
@@ -80,6 +116,7 @@ void SqliteEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation& l
 
 void SqliteEngine::afterOpen(Session& session)
 {
+    rememberFile(session.location().path);
     const QString mode = pragma(session, QStringLiteral("PRAGMA journal_mode=WAL")).toString();
     if (mode.compare(u"wal", Qt::CaseInsensitive) != 0)
         throw EDatabaseError(QStringLiteral("Cannot open %1: it cannot be switched to WAL mode")
@@ -95,6 +132,43 @@ void SqliteEngine::afterOpen(Session& session)
     if (version < SchemaVersion)
         createSchema(session);
     m_dataVersion = pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+void SqliteEngine::rememberFile(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+    // SQLite opens a file it may not write for reading only, and stays so.
+    m_readOnly = !writable(fileName);
+}
+
+QString SqliteEngine::lostDatabase(Session& session) const
+{
+    struct stat info
+    {
+    };
+    const QString& path = session.location().path;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("The database file %1 was removed while Zettlix had it open; "
+                              "nothing was written. Close Zettlix everywhere, put the file back "
+                              "and start again")
+            .arg(path);
+    if (info.st_dev != m_device || info.st_ino != m_inode)
+        return QStringLiteral("The database file %1 was replaced while Zettlix had it open; "
+                              "nothing was written. Close Zettlix everywhere and start again")
+            .arg(path);
+    return {};
+}
+
+bool SqliteEngine::mayNowWrite(Session& session) const
+{
+    return m_readOnly && writable(session.location().path);
 }
 
 void SqliteEngine::createSchema(Session& session)
@@ -196,6 +270,8 @@ int SqliteEngine::engineCode(const QSqlError& error) const
     case Busy:
     case Locked:
         return EngineErrorCode::Locked;
+    case ReadOnly:
+        return EngineErrorCode::ReadOnly;
     default:
         return EngineErrorCode::Unknown;
     }

@@ -5,6 +5,7 @@
 #include <QFileSystemWatcher>
 
 #include <memory>
+#include <sys/types.h>
 
 namespace zettlix {
 
@@ -18,6 +19,8 @@ public:
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
     void afterOpen(Session& session) override;
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString lostDatabase(Session& session) const override;
+    bool mayNowWrite(Session& session) const override;
     QString lockCounterSql() const override;
     QString sameAs(const QString& column) const override;
     bool othersMayHaveCommitted(Session& session) override;
@@ -28,9 +31,14 @@ public:
 
 private:
     void createSchema(Session& session);
+    void rememberFile(const QString& fileName);
     void watchWal();
 
     qint64 m_dataVersion = -1;
+    // The file the connection opened: a file put at its path later is another database.
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    bool m_readOnly = false;
     QString m_walPath;
     std::unique_ptr<QFileSystemWatcher> m_walWatcher;
     std::function<void()> m_hint;

@@ -8,7 +8,13 @@
 #include "Table.h"
 #include "TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using namespace zettlix;
 using namespace Qt::StringLiterals;
@@ -117,6 +123,9 @@ private Q_SLOTS:
     void queryParametersByPosition();
     void transactionScope();
     void modelShowsTableForGrid();
+    void aRemovedOrReplacedFileIsNeverWritten_data();
+    void aRemovedOrReplacedFileIsNeverWritten();
+    void aFileThatBecomesWritableIsWrittenAgain();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -664,6 +673,94 @@ void TestDataset::modelShowsTableForGrid()
     QCOMPARE(model.currentRow(), 2);
     bin->cancel();
     QCOMPARE(model.rowCount(), 2);
+}
+
+void TestDataset::aRemovedOrReplacedFileIsNeverWritten_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TestDataset::aRemovedOrReplacedFileIsNeverWritten()
+{
+    QFETCH(bool, replaced);
+    if (TestDatabase::isPostgres())
+        QSKIP("a file: SQLite only");
+    const QString path = m_db->location().path;
+    auto table = notesTable(*m_session);
+    table->insert();
+    setNote(*table, Stamp, u"anna"_s, u"Vorher"_s);
+    table->post();
+    if (replaced) {
+        // Somebody puts another database (a backup, say) in its place.
+        DatabaseLocation other = m_db->location();
+        other.path = QFileInfo(path).dir().filePath(u"Backup.db"_s);
+        Session(other).execSql(u"PRAGMA user_version"_s);
+        QVERIFY(::rename(QFile::encodeName(other.path).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    } else {
+        QVERIFY(QFile::remove(path));
+    }
+    table->insert();
+    setNote(*table, Stamp, u"anna"_s, u"Danach"_s);
+    const QString message = errorOf<EDBEngineError>([&] { table->post(); });
+    QVERIFY2(message.contains(replaced ? u"was replaced"_s : u"was removed"_s),
+             qPrintable(message));
+    QVERIFY2(message.contains(path), qPrintable(message));
+    table->cancel();
+    // Nor later: the new file shares its path with side files of the old one.
+    table->insert();
+    setNote(*table, Stamp, u"anna"_s, u"Später"_s);
+    QCOMPARE(errorOf<EDBEngineError>([&] { table->post(); }), message);
+    table->cancel();
+    if (replaced) {
+        table.reset();
+        m_session.reset();
+        auto fresh = m_db->open();
+        QCOMPARE(
+            TestDatabase::rawSql(*fresh, uR"(SELECT * FROM notiz WHERE "Betref" <> 'Vorher')"_s),
+            0);
+        return;
+    }
+    // A program that starts while this one still holds the removed file makes no new,
+    // empty database beside it.
+    QVERIFY(QFile::exists(path + u"-wal"_s));
+    QVERIFY(errorOf<EDatabaseError>([&] { m_db->open(); }).contains(u"was removed"_s));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestDataset::aFileThatBecomesWritableIsWrittenAgain()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("a file: SQLite only");
+    const QString path = m_db->location().path;
+    m_session.reset(); // the file exists now
+    // As root, the checks of file modes are made for another user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QVERIFY(::chown(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 65534,
+                        65534) == 0);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        ::setfsuid(65534);
+    }
+    const auto asRoot = qScopeGuard([root] {
+        if (root)
+            ::setfsuid(0);
+    });
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_session = m_db->open();
+    auto table = notesTable(*m_session);
+    table->insert();
+    setNote(*table, Stamp, u"anna"_s, u"Gesperrt"_s);
+    QCOMPARE(engineCodeOf([&] { table->post(); }), EngineErrorCode::ReadOnly);
+    table->cancel();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther);
+    table->insert();
+    setNote(*table, Stamp, u"anna"_s, u"Wieder frei"_s);
+    table->post();
+    QCOMPARE(TestDatabase::count(*m_session, u"notiz"_s), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
