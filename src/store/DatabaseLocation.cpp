@@ -3,12 +3,19 @@
 #include "Errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zettlix {
 
@@ -41,50 +48,155 @@ QString AliasConfig::defaultSqlitePath()
            QStringLiteral("/zettlix/Zettlix.db");
 }
 
+namespace {
+
+// The settings of one alias, with the line each came from.
+struct AliasEntry
+{
+    QString file;
+    std::map<QString, std::pair<QString, int>> settings; // lower-case key: value, line
+
+    QString value(const QString& key) const
+    {
+        const auto found = settings.find(key);
+        return found == settings.end() ? QString() : found->second.first;
+    }
+    QString where(const QString& key) const
+    {
+        const auto found = settings.find(key);
+        return found == settings.end() ? file : QStringLiteral("%1:%2").arg(file).arg(found->second.second);
+    }
+};
+
+[[noreturn]] void refuse(const QString& file, int line, const QString& message)
+{
+    throw EDatabaseError(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message));
+}
+
+// The whole file, read without waiting: a pipe or a device in its place is refused.
+QByteArray readConfigFile(const QString& file)
+{
+    constexpr qint64 Largest = 1 << 20;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EDatabaseError(QStringLiteral("Cannot read %1: %2")
+                                 .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw EDatabaseError(QStringLiteral("Cannot read %1: it is not a file").arg(file));
+    if (info.st_size > Largest)
+        throw EDatabaseError(QStringLiteral("Cannot read %1: it is too large").arg(file));
+    QByteArray content(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + done, std::size_t(content.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EDatabaseError(QStringLiteral("Cannot read %1: %2")
+                                     .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        if (got == 0)
+            break;
+        done += got;
+    }
+    content.truncate(done);
+    return content;
+}
+
+// Reads a configuration file strictly: comments (# or ;), blank lines, [sections] and
+// key=value settings of the known keys, nothing else. Returns the alias's entry, or none
+// when the file names no database at all.
+std::optional<AliasEntry> parseConfigFile(const QString& file, const QString& alias)
+{
+    static const QStringList known{QStringLiteral("engine"), QStringLiteral("path"),
+                                   QStringLiteral("connection")};
+    const QStringList lines = QString::fromUtf8(readConfigFile(file)).split(u'\n');
+    std::optional<AliasEntry> entry;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int line = int(i + 1);
+        const QString text = lines[i].trimmed();
+        if (text.isEmpty() || text.startsWith(u'#') || text.startsWith(u';'))
+            continue;
+        if (text.startsWith(u'[')) {
+            if (!text.endsWith(u']'))
+                refuse(file, line, QStringLiteral("\"%1\" is not a [section]").arg(text));
+            const QString name = text.mid(1, text.size() - 2).trimmed();
+            if (name.compare(alias, Qt::CaseInsensitive) != 0)
+                refuse(file, line,
+                       QStringLiteral("[%1] names a database Zettlix does not know; its notes "
+                                      "are under [%2]")
+                           .arg(name, alias));
+            if (entry)
+                refuse(file, line, QStringLiteral("[%1] is given twice").arg(name));
+            entry = AliasEntry{file, {}};
+            inSection = true;
+            continue;
+        }
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals < 0)
+            refuse(file, line,
+                   QStringLiteral("\"%1\" is neither a [section] nor a setting=value").arg(text));
+        if (!inSection)
+            refuse(file, line, QStringLiteral("a setting before any [section]"));
+        const QString key = text.left(equals).trimmed();
+        QString value = text.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2);
+        const QString lowerKey = key.toLower();
+        if (!known.contains(lowerKey))
+            refuse(file, line,
+                   QStringLiteral("unknown setting \"%1\" (Zettlix knows Engine, Path and "
+                                  "Connection)")
+                       .arg(key));
+        if (entry->settings.count(lowerKey))
+            refuse(file, line, QStringLiteral("%1= is given twice").arg(key));
+        entry->settings[lowerKey] = {value, line};
+    }
+    return entry;
+}
+
+} // namespace
+
 DatabaseLocation AliasConfig::resolve(const QString& alias)
 {
     DatabaseLocation location;
     location.alias = alias;
     for (const QString& file : configFiles()) {
-        if (!QFileInfo::exists(file))
+        // Only a file that is not there at all leaves the choice to the next one.
+        if (!QFileInfo(file).exists() && !QFileInfo(file).isSymLink())
             continue;
-        QSettings settings(file, QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError)
-            throw EDatabaseError(QStringLiteral("Cannot read %1").arg(file));
-        const QStringList groups = settings.childGroups();
-        const auto group = std::find_if(groups.begin(), groups.end(), [&](const QString& name) {
-            return name.compare(alias, Qt::CaseInsensitive) == 0;
-        });
-        if (group == groups.end())
+        const std::optional<AliasEntry> entry = parseConfigFile(file, alias);
+        if (!entry)
             continue;
-        settings.beginGroup(*group);
         location.configFile = file;
-        const QString engine = settings.value(QStringLiteral("Engine"), QStringLiteral("sqlite"))
-                                   .toString()
-                                   .trimmed()
-                                   .toLower();
+        QString engine = entry->value(QStringLiteral("engine")).toLower();
+        if (engine.isEmpty())
+            engine = QStringLiteral("sqlite");
         if (engine == u"sqlite") {
             location.kind = DatabaseLocation::Kind::Sqlite;
-            location.path = settings.value(QStringLiteral("Path")).toString().trimmed();
+            location.path = entry->value(QStringLiteral("path"));
             if (location.path.startsWith(u"~/"))
                 location.path.replace(0, 1, QDir::homePath());
             if (!QFileInfo(location.path).isAbsolute())
                 throw EDatabaseError(
                     QStringLiteral(
                         "Database \"%1\" in %2 needs an absolute Path= of its SQLite file")
-                        .arg(alias, file));
+                        .arg(alias, entry->where(QStringLiteral("path"))));
         } else if (engine == u"postgresql" || engine == u"postgres") {
             location.kind = DatabaseLocation::Kind::Postgres;
-            location.connection = settings.value(QStringLiteral("Connection")).toString().trimmed();
+            location.connection = entry->value(QStringLiteral("connection"));
             if (location.connection.isEmpty())
                 throw EDatabaseError(
                     QStringLiteral("Database \"%1\" in %2 needs Connection= (for example "
                                    "service=zettlix)")
-                        .arg(alias, file));
+                        .arg(alias, entry->where(QStringLiteral("connection"))));
         } else {
-            throw EDatabaseError(QStringLiteral("Database \"%1\" in %2 names the unknown engine "
-                                                "\"%3\" (sqlite or postgresql)")
-                                     .arg(alias, file, engine));
+            throw EDatabaseError(QStringLiteral("%1: unknown engine \"%2\" (sqlite or postgresql)")
+                                     .arg(entry->where(QStringLiteral("engine")), engine));
         }
         return location;
     }

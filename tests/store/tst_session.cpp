@@ -106,6 +106,7 @@ class TestSession : public QObject
 private Q_SLOTS:
     void resolvesAlias_data();
     void resolvesAlias();
+    void unreadableConfigurationIsAnError();
     void defaultDatabaseIsCreatedWithSchema();
     void unusableLocationsFailClearly_data();
     void unusableLocationsFailClearly();
@@ -138,15 +139,34 @@ void TestSession::resolvesAlias_data()
     QTest::newRow("user before system")
         << QByteArray("[Zettlix]\nPath=/srv/user.db\n")
         << QByteArray("[Zettlix]\nPath=/srv/sys.db\n") << "sqlite:/srv/user.db";
-    QTest::newRow("other alias only")
-        << QByteArray("[Andere]\nPath=/srv/x.db\n") << QByteArray() << "sqlite:DEFAULT";
+    QTest::newRow("comments only configure nothing")
+        << QByteArray("# [Zettlix]\n; Path=/srv/x.db\n\n") << QByteArray("[Zettlix]\nPath=/srv/sys.db\n")
+        << "sqlite:/srv/sys.db";
+    QTest::newRow("quoted value, blanks, any case")
+        << QByteArray("  [ZETTLIX]  \n engine = postgresql \nconnection = \"host=h dbname=d\"\n")
+        << QByteArray() << "postgres:host=h dbname=d";
+    // A configuration that exists is never passed over for a private default database.
+    QTest::newRow("misspelled section") << QByteArray("[Zetlix]\nPath=/srv/x.db\n")
+                                        << QByteArray("[Zettlix]\nPath=/srv/sys.db\n")
+                                        << "error::1: [Zetlix]";
+    QTest::newRow("misspelled key") << QByteArray("[Zettlix]\nEngnie=postgresql\n")
+                                    << QByteArray() << "error::2: unknown setting \"Engnie\"";
+    QTest::newRow("line without =") << QByteArray("[Zettlix]\nPath /srv/x.db\n") << QByteArray()
+                                    << "error::2:";
+    QTest::newRow("setting before a section")
+        << QByteArray("Path=/srv/x.db\n[Zettlix]\n") << QByteArray() << "error::1:";
+    QTest::newRow("setting given twice")
+        << QByteArray("[Zettlix]\nPath=/srv/a.db\nPath=/srv/b.db\n") << QByteArray()
+        << "error::3: Path= is given twice";
+    QTest::newRow("unclosed section") << QByteArray("[Zettlix\nPath=/srv/a.db\n") << QByteArray()
+                                      << "error::1:";
     QTest::newRow("postgresql") << QByteArray(
                                        "[Zettlix]\nEngine=postgresql\nConnection=service=zettlix\n")
                                 << QByteArray() << "postgres:service=zettlix";
     QTest::newRow("relative path") << QByteArray("[Zettlix]\nPath=notes.db\n") << QByteArray()
                                    << "error:needs an absolute Path=";
     QTest::newRow("unknown engine") << QByteArray("[Zettlix]\nEngine=paradox\n") << QByteArray()
-                                    << "error:unknown engine \"paradox\"";
+                                    << "error::2: unknown engine \"paradox\"";
     QTest::newRow("postgresql without connection") << QByteArray("[Zettlix]\nEngine=postgresql\n")
                                                    << QByteArray() << "error:needs Connection=";
 }
@@ -174,6 +194,20 @@ void TestSession::resolvesAlias()
         QVERIFY2(e.message().contains(expected.mid(6)), qPrintable(e.message()));
         QVERIFY2(e.message().contains(u"aliases.conf"), qPrintable(e.message()));
     }
+}
+
+void TestSession::unreadableConfigurationIsAnError()
+{
+    TempXdg xdg;
+    // A folder, or a pipe nobody writes to, where the file should be.
+    const QString file = xdg.path(u"config/zettlix/aliases.conf"_s);
+    QVERIFY(QDir().mkpath(file));
+    QString error = errorOf([] { AliasConfig::resolve(u"Zettlix"_s); });
+    QVERIFY2(error.contains(file) && error.contains(u"not a file"_s), qPrintable(error));
+    QVERIFY(QDir().rmdir(file));
+    QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    error = errorOf([] { AliasConfig::resolve(u"Zettlix"_s); });
+    QVERIFY2(error.contains(file) && error.contains(u"not a file"_s), qPrintable(error));
 }
 
 void TestSession::defaultDatabaseIsCreatedWithSchema()
