@@ -21,12 +21,23 @@ namespace zettlix {
 
 QString DatabaseLocation::describe() const
 {
-    // A password written into the connection parameters is never shown.
-    static const QRegularExpression password(
-        QStringLiteral(R"((password\s*=\s*)('(?:[^'\\]|\\.)*'|\S+))"),
+    // A password written into the connection parameters is never shown, in any form
+    // libpq takes: keyword=value, a URI's user information, a URI's parameter.
+    static const QRegularExpression keyword(
+        QStringLiteral(R"((^|\s)(password\s*=\s*)('(?:[^'\\]|\\.)*'|\S+))"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression uriUser(
+        QStringLiteral(R"(^(postgres(?:ql)?://[^:@/?#]*:)[^@/?#]*@)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression uriParameter(QStringLiteral(R"(([?&]password=)[^&#]*)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
     QString where = kind == Kind::Sqlite ? path : connection;
-    where.replace(password, QStringLiteral("\\1***"));
+    if (uriUser.match(where).hasMatch() || where.contains(u"://")) {
+        where.replace(uriUser, QStringLiteral("\\1***@"));
+        where.replace(uriParameter, QStringLiteral("\\1***"));
+    } else {
+        where.replace(keyword, QStringLiteral("\\1\\2***"));
+    }
     if (configFile.isEmpty())
         return QStringLiteral("database \"%1\" (%2)").arg(alias, where);
     return QStringLiteral("database \"%1\" (%2, set in %3)").arg(alias, where, configFile);
@@ -64,7 +75,9 @@ struct AliasEntry
     QString where(const QString& key) const
     {
         const auto found = settings.find(key);
-        return found == settings.end() ? file : QStringLiteral("%1:%2").arg(file).arg(found->second.second);
+        return found == settings.end()
+                   ? file
+                   : QStringLiteral("%1:%2").arg(file).arg(found->second.second);
     }
 };
 

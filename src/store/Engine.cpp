@@ -1,6 +1,36 @@
 #include "Engine.h"
 
+#include "SqlText.h"
+
 namespace zettlix {
+
+QString Engine::storedColumn(const QString& column, FieldType) const
+{
+    return column;
+}
+
+QString Engine::storedEquals(const QString& column, FieldType type, bool nullSafe) const
+{
+    return column + (nullSafe ? nullSafeEquality() : QStringLiteral(" = ")) + storedParam(type);
+}
+
+QString Engine::storedParam(FieldType) const
+{
+    return QStringLiteral("?");
+}
+
+QVariant Engine::storedBind(FieldType type, const QVariant& stored) const
+{
+    // Text as read is bound as it is: time stamps come as their text (storedColumn).
+    if (stored.metaType().id() == QMetaType::QString)
+        return stored;
+    return bindable(type, stored);
+}
+
+QString Engine::lookupEquals(const QString& column, FieldType) const
+{
+    return column + QStringLiteral(" = ?");
+}
 
 QString Engine::encodeDateTime(const QDateTime& value)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Field.h"
+
 #include <QDateTime>
 #include <QSqlError>
 #include <QString>
@@ -49,8 +51,21 @@ public:
     // Reads a table's change counter and keeps other writers of the table waiting until
     // the transaction ends.
     virtual QString lockCounterSql() const = 0;
-    // "column equals ?", where NULL equals NULL.
-    virtual QString sameAs(const QString& column) const = 0;
+
+    // Rows are found again by their values exactly as stored, whoever wrote them and in
+    // whatever form: a statement reads a column as storedColumn() gives it, and compares
+    // a value so read, bound as storedBind() gives it, by storedEquals().
+    virtual QString storedColumn(const QString& column, FieldType type) const;
+    // "column equals ?"; nullSafe: NULL equals NULL.
+    QString storedEquals(const QString& column, FieldType type, bool nullSafe) const;
+    // The "?" of such a comparison, and the operator for which NULL equals NULL.
+    virtual QString storedParam(FieldType type) const;
+    virtual QString nullSafeEquality() const = 0;
+    virtual QVariant storedBind(FieldType type, const QVariant& stored) const;
+    // "column matches ?" for a value that the user interface holds as text of its own (a
+    // subject, a sender, a time stamp of whole seconds), also where another program
+    // stored the value in a form of its own.
+    virtual QString lookupEquals(const QString& column, FieldType type) const;
     // Cheap: may another session have committed since the last call? True when unsure.
     virtual bool othersMayHaveCommitted(Session& session) = 0;
     // Cheaper still, for what runs at every idle moment: has the engine said anything

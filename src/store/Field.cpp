@@ -63,7 +63,7 @@ QString Field::displayText() const
 
 void Field::setValue(const QVariant& value)
 {
-    m_dataset.setFieldValue(*this, normalise(value));
+    m_dataset.setFieldValue(*this, forWriting(value));
 }
 
 void Field::setAsString(const QString& text)
@@ -120,18 +120,25 @@ QVariant Field::normalise(const QVariant& value) const
     }
     case FieldType::Boolean:
         return value.toBool();
-    case FieldType::String: {
-        QString text = value.toString();
-        if (m_def.size > 0 && text.size() > m_def.size)
-            text.truncate(m_def.size);
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
-    case FieldType::Memo: {
-        QString text = value.toString();
-        return text.isEmpty() ? QVariant() : QVariant(text);
-    }
+    case FieldType::String:
+    case FieldType::Memo:
+        // Bytes as stored (SQLite): text of invalid UTF-8 shows a replacement character
+        // for each bad byte. An empty text that was stored is kept, not made null.
+        return value.toString().isNull() ? QStringLiteral("") : value.toString();
     }
     return value;
+}
+
+QVariant Field::forWriting(const QVariant& value) const
+{
+    const QVariant normal = normalise(value);
+    if (normal.isNull() || (m_def.type != FieldType::String && m_def.type != FieldType::Memo))
+        return normal;
+    QString text = normal.toString();
+    text.remove(QChar(0));
+    if (m_def.type == FieldType::String && m_def.size > 0 && text.size() > m_def.size)
+        text.truncate(m_def.size);
+    return text;
 }
 
 QString Field::textOf(const QVariant& value) const

@@ -27,8 +27,9 @@ struct FieldDef
 
 // A persistent field of a dataset: reads and writes its column of the current row.
 // Values are held normalised: a date and time of whole seconds (a wall-clock time held
-// with the UTC spec, see Engine), a string, a boolean, or null. Writing a string longer
-// than the field keeps its first characters; an empty string is null.
+// with the UTC spec, see Engine), a string, a boolean, or null. What the user gives as
+// an empty text is null; writing a string longer than the field keeps its first
+// characters, and NUL characters, which not every engine can store, are dropped.
 class Field
 {
 public:
@@ -63,8 +64,10 @@ public:
 
     // The typed value that a text stands for in this field; throws when it stands for none.
     QVariant fromText(const QString& text) const;
-    // Brings a value into the field's normal form (and cuts a string to size).
+    // Brings a value as read into the field's normal form.
     QVariant normalise(const QVariant& value) const;
+    // The normal form of a value to write: cut to size, without NUL characters.
+    QVariant forWriting(const QVariant& value) const;
     // The text forms of a value of this field.
     QString textOf(const QVariant& value) const;
     QString displayTextOf(const QVariant& value) const;

@@ -1,5 +1,6 @@
 #include "NotizDataModule.h"
 
+#include "Engine.h"
 #include "Errors.h"
 #include "Session.h"
 
@@ -32,20 +33,35 @@ FieldDef privat(bool required)
 
 // Public notes first, then the user's own private ones, each by subject. The note text is
 // not read: the tree never shows it. The time stamp comes as its ISO text, which the
-// store reads fastest (a driver's own date-time values cost a zone lookup per row).
+// store reads fastest (a driver's own date-time values cost a zone lookup per row). Any
+// "Privat" that is not false (another program may have written 2) is private.
 const QString TopicsSql = QStringLiteral(
     R"(SELECT CAST(notiz."Zeitmarke" AS TEXT) AS "Zeitmarke", notiz."Absender", notiz."Betref", notiz."Privat"
 FROM notiz
 WHERE ( ( notiz."Absender" = ? ) AND
-        ( notiz."Privat" = TRUE ) ) OR
+        ( notiz."Privat" <> FALSE ) ) OR
       ( notiz."Privat" = FALSE )
 ORDER BY notiz."Privat", notiz."Betref")");
 
-const QString NotizSql = QStringLiteral(
-    R"(SELECT notiz."Zeitmarke", notiz."Absender", notiz."Betref", notiz."Notiz", notiz."Privat"
-FROM notiz
-WHERE ( notiz."Betref" = ? ) AND
-      ( notiz."Zeitmarke" = ? ))");
+// The note that a node of the tree stands for, by its subject and time stamp as the tree
+// holds them, also where another program stored them in a form of its own. Its columns
+// are read as stored, so that deleting the row through the query finds it exactly.
+QString notizSql(const Engine& engine)
+{
+    QStringList columns;
+    for (const auto& [name, type] :
+         {std::pair{"Zeitmarke", FieldType::DateTime}, std::pair{"Absender", FieldType::String},
+          std::pair{"Betref", FieldType::String}, std::pair{"Notiz", FieldType::Memo},
+          std::pair{"Privat", FieldType::Boolean}}) {
+        const QString column = QStringLiteral("notiz.\"%1\"").arg(QLatin1String(name));
+        columns.append(QStringLiteral("%1 AS \"%2\"")
+                           .arg(engine.storedColumn(column, type), QLatin1String(name)));
+    }
+    return QStringLiteral("SELECT %1\nFROM notiz\nWHERE ( %2 ) AND\n      ( %3 )")
+        .arg(columns.join(u", "),
+             engine.lookupEquals(QStringLiteral("notiz.\"Betref\""), FieldType::String),
+             engine.lookupEquals(QStringLiteral("notiz.\"Zeitmarke\""), FieldType::DateTime));
+}
 
 } // namespace
 
@@ -99,7 +115,7 @@ TNotizDataModule::TNotizDataModule(std::shared_ptr<Session> session, const QStri
         {QStringLiteral("Zeitmarke"), QStringLiteral("Absender"), QStringLiteral("Betref")});
 
     NotizQuery.setObjectName(QStringLiteral("NotizQuery"));
-    NotizQuery.setSql(NotizSql);
+    NotizQuery.setSql(notizSql(m_session->engine()));
     NotizQuery.addParam(FieldType::String);
     NotizQuery.addParam(FieldType::DateTime);
     NotizQuery.setLiveTable(QStringLiteral("notiz"));

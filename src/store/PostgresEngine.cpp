@@ -61,9 +61,11 @@ QString PostgresEngine::lockCounterSql() const
     return QStringLiteral("SELECT public.zettlix_lock_counter(CAST(? AS text))");
 }
 
-QString PostgresEngine::sameAs(const QString& column) const
+QString PostgresEngine::storedColumn(const QString& column, FieldType type) const
 {
-    return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    // A time stamp as its text: the driver's own date-time values are made in the local
+    // time zone, where a wall-clock time in the hour a clock skips does not exist.
+    return type == FieldType::DateTime ? QStringLiteral("CAST(%1 AS TEXT)").arg(column) : column;
 }
 
 bool PostgresEngine::othersMayHaveCommitted(Session&)

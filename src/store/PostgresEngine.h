@@ -22,7 +22,8 @@ public:
     void afterOpen(Session& session) override;
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QString lockCounterSql() const override;
-    QString sameAs(const QString& column) const override;
+    QString storedColumn(const QString& column, FieldType type) const override;
+    QString nullSafeEquality() const override { return QStringLiteral(" IS NOT DISTINCT FROM "); }
     bool othersMayHaveCommitted(Session& session) override;
     bool changeHinted(Session& session) override;
     int engineCode(const QSqlError& error) const override;

@@ -100,20 +100,25 @@ void Query::mapColumns()
     }
 }
 
-QList<QVariant> Query::readRow() const
+void Query::readRow()
 {
     QList<QVariant> row(qsizetype(fields().size()));
-    for (const auto& field : fields())
-        if (!field->calculated())
-            row[field->index()] =
-                field->normalise(m_query.value(m_columns[std::size_t(field->index())]));
-    return row;
+    QList<QVariant> stored(qsizetype(fields().size()));
+    for (const auto& field : fields()) {
+        if (field->calculated())
+            continue;
+        stored[field->index()] = m_query.value(m_columns[std::size_t(field->index())]);
+        row[field->index()] = field->normalise(stored[field->index()]);
+    }
+    m_rows.append(std::move(row));
+    m_stored.append(std::move(stored));
 }
 
 void Query::openCursor()
 {
     execute();
     m_rows.clear();
+    m_stored.clear();
     m_position = -1;
     m_streamStarted = false;
     if (m_unidirectional)
@@ -121,7 +126,7 @@ void Query::openCursor()
     // Read everything and end the statement, so that no read stays open on the
     // connection while the rows are in use.
     while (m_query.next())
-        m_rows.append(readRow());
+        readRow();
     m_query.finish();
 }
 
@@ -129,6 +134,7 @@ void Query::closeCursor()
 {
     m_query.finish();
     m_rows.clear();
+    m_stored.clear();
     m_position = -1;
 }
 
@@ -179,14 +185,15 @@ bool Query::refreshRow()
 bool Query::deleteRow()
 {
     // The row goes only if it is still exactly what was read.
-    const QList<QVariant>& row = m_rows[m_position];
+    const Engine& engine = session().engine();
+    const QList<QVariant>& stored = m_stored[m_position];
     QStringList conditions;
     QVariantList binds;
     for (const auto& field : fields()) {
         if (field->calculated())
             continue;
-        conditions.append(session().engine().sameAs(quoted(field->fieldName())));
-        binds.append(bindable(field->dataType(), row[field->index()]));
+        conditions.append(engine.storedEquals(quoted(field->fieldName()), field->dataType(), true));
+        binds.append(engine.storedBind(field->dataType(), stored[field->index()]));
     }
     Session::Transaction transaction(session());
     session().noteWrite(m_liveTable);
@@ -199,6 +206,7 @@ bool Query::deleteRow()
         throw EDBEngineError::recordChanged();
     transaction.commit();
     m_rows.removeAt(m_position);
+    m_stored.removeAt(m_position);
     if (m_position >= m_rows.size())
         m_position = m_rows.size() - 1;
     return m_position >= 0;

@@ -26,7 +26,7 @@ private:
 // A query: a statement with positional parameters ("?"), prepared once and opened many
 // times. A unidirectional query streams its rows and ends its statement at the last row;
 // any other query reads its rows at open. A live query can delete its current row, which
-// deletes the row of its table.
+// deletes the row of its table; it reads its columns as Engine::storedColumn gives them.
 class Query : public Dataset
 {
     Q_OBJECT
@@ -64,7 +64,7 @@ protected:
 private:
     void execute();
     void mapColumns();
-    QList<QVariant> readRow() const;
+    void readRow();
 
     QString m_sql;
     std::vector<Param> m_params;
@@ -76,6 +76,7 @@ private:
     QString m_liveTable;
     std::vector<int> m_columns; // field index -> column of the result, -1 for calculated
     QList<QList<QVariant>> m_rows;
+    QList<QList<QVariant>> m_stored; // the rows exactly as stored, for the live delete
     qsizetype m_position = -1;
 };
 

@@ -131,6 +131,7 @@ void SqliteEngine::afterOpen(Session& session)
                                  .arg(SchemaVersion));
     if (version < SchemaVersion)
         createSchema(session);
+    addLookupIndex(session);
     m_dataVersion = pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
@@ -211,6 +212,22 @@ void SqliteEngine::createSchema(Session& session)
     transaction.commit();
 }
 
+void SqliteEngine::addLookupIndex(Session& session)
+{
+    // Finds a note by the time stamp the tree shows, in whatever form it was stored. Older
+    // programs on the same file keep it up to date as any index; one that cannot write the
+    // file looks notes up without it.
+    if (m_readOnly || pragma(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                                     "name = 'notiz_zeitmarke'"))
+                              .toInt() > 0)
+        return;
+    try {
+        session.execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS notiz_zeitmarke ON notiz "
+                                       "(substr(replace(\"Zeitmarke\", 'T', ' '), 1, 19))"));
+    } catch (const EDatabaseError&) {
+    }
+}
+
 void SqliteEngine::startChangeHints(Session& session, std::function<void()> hint)
 {
     // Every commit of any connection writes the -wal file. It exists while a connection
@@ -241,9 +258,54 @@ QString SqliteEngine::lockCounterSql() const
     return QStringLiteral("SELECT seq FROM zettlix_changes WHERE tbl = ?");
 }
 
-QString SqliteEngine::sameAs(const QString& column) const
+namespace {
+
+// Columns that SQLite holds as text: other programs may have written any bytes into them,
+// invalid UTF-8 included, which come back as text only lossily.
+bool heldAsText(FieldType type)
 {
-    return column + QStringLiteral(" IS ?");
+    return type != FieldType::Boolean;
+}
+
+} // namespace
+
+QString SqliteEngine::storedColumn(const QString& column, FieldType type) const
+{
+    return heldAsText(type) ? QStringLiteral("CAST(%1 AS BLOB)").arg(column) : column;
+}
+
+QString SqliteEngine::storedParam(FieldType type) const
+{
+    // Bytes compared as text: exactly, and through the column's index.
+    return heldAsText(type) ? QStringLiteral("CAST(? AS TEXT)") : QStringLiteral("?");
+}
+
+QVariant SqliteEngine::storedBind(FieldType, const QVariant& stored) const
+{
+    // The driver reads an empty text as an empty byte array that it would bind as NULL.
+    if (stored.metaType().id() == QMetaType::QByteArray && stored.toByteArray().isNull())
+        return QByteArray("");
+    return stored;
+}
+
+QString SqliteEngine::lookupEquals(const QString& column, FieldType type) const
+{
+    switch (type) {
+    case FieldType::DateTime:
+        // Other programs write ISO time stamps with a "T" or a fraction of a second; the
+        // index notiz_zeitmarke holds this very expression.
+        return QStringLiteral("substr(replace(%1, 'T', ' '), 1, 19) = ?").arg(column);
+    case FieldType::String:
+        // A text of invalid UTF-8 reaches the user interface with a replacement character
+        // for each bad byte; that matches any character.
+        return QStringLiteral("%1 GLOB replace(replace(replace(replace(?, '[', '[[]'), "
+                              "'*', '[*]'), '?', '[?]'), char(65533), '*')")
+            .arg(column);
+    case FieldType::Memo:
+    case FieldType::Boolean:
+        break;
+    }
+    return Engine::lookupEquals(column, type);
 }
 
 bool SqliteEngine::othersMayHaveCommitted(Session& session)

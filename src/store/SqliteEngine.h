@@ -22,7 +22,11 @@ public:
     QString lostDatabase(Session& session) const override;
     bool mayNowWrite(Session& session) const override;
     QString lockCounterSql() const override;
-    QString sameAs(const QString& column) const override;
+    QString storedColumn(const QString& column, FieldType type) const override;
+    QString storedParam(FieldType type) const override;
+    QString nullSafeEquality() const override { return QStringLiteral(" IS "); }
+    QVariant storedBind(FieldType type, const QVariant& stored) const override;
+    QString lookupEquals(const QString& column, FieldType type) const override;
     bool othersMayHaveCommitted(Session& session) override;
     bool changeHinted(Session& session) override;
     int engineCode(const QSqlError& error) const override;
@@ -32,6 +36,7 @@ public:
 private:
     void createSchema(Session& session);
     void rememberFile(const QString& fileName);
+    void addLookupIndex(Session& session);
     void watchWal();
 
     qint64 m_dataVersion = -1;

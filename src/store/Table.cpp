@@ -32,6 +32,14 @@ void Table::setRestriction(const QString& condition, const QVariantList& binds)
     m_restriction = {condition, binds};
 }
 
+QList<const Field*> Table::keyFields() const
+{
+    QList<const Field*> keys;
+    for (const QString& key : m_keyFields)
+        keys.append(&fieldByName(key));
+    return keys;
+}
+
 QStringList Table::orderColumns() const
 {
     if (!m_rowIdColumn.isEmpty())
@@ -42,57 +50,87 @@ QStringList Table::orderColumns() const
     return columns;
 }
 
+QStringList Table::orderParams() const
+{
+    if (!m_rowIdColumn.isEmpty())
+        return {QStringLiteral("?")};
+    QStringList params;
+    for (const Field* key : keyFields())
+        params.append(session().engine().storedParam(key->dataType()));
+    return params;
+}
+
 QString Table::columnList() const
 {
-    QStringList columns = orderColumns();
+    QStringList columns;
+    if (!m_rowIdColumn.isEmpty())
+        columns.append(quoted(m_rowIdColumn));
     for (const auto& field : fields())
         if (!field->calculated())
-            columns.append(quoted(field->fieldName()));
+            columns.append(
+                session().engine().storedColumn(quoted(field->fieldName()), field->dataType()));
     return columns.join(u", ");
 }
 
-QList<QVariant> Table::identityOf(const QList<QVariant>& values) const
+QList<QVariant> Table::identityOf(const QList<QVariant>& stored) const
 {
     QList<QVariant> identity;
-    for (const QString& key : m_keyFields) {
-        const Field& field = fieldByName(key);
-        identity.append(bindable(field.dataType(), values[field.index()]));
-    }
+    for (const Field* key : keyFields())
+        identity.append(session().engine().storedBind(key->dataType(), stored[key->index()]));
     return identity;
 }
 
 Table::Condition Table::identityIs(const QList<QVariant>& identity) const
 {
+    const QStringList columns = orderColumns();
+    const QStringList params = orderParams();
     QStringList parts;
-    for (const QString& column : orderColumns())
-        parts.append(column + QStringLiteral(" = ?"));
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        parts.append(columns[i] + QStringLiteral(" = ") + params[i]);
     return {parts.join(u" AND "), QVariantList(identity.begin(), identity.end())};
 }
 
 Table::Condition Table::sameRow(const QList<QVariant>& identity,
-                                const QList<QVariant>& values) const
+                                const QList<QVariant>& stored) const
 {
+    const Engine& engine = session().engine();
     Condition condition = identityIs(identity);
     for (const auto& field : fields()) {
         if (field->calculated())
             continue;
-        condition.sql +=
-            QStringLiteral(" AND ") + session().engine().sameAs(quoted(field->fieldName()));
-        condition.binds.append(bindable(field->dataType(), values[field->index()]));
+        condition.sql += QStringLiteral(" AND ") +
+                         engine.storedEquals(quoted(field->fieldName()), field->dataType(), true);
+        condition.binds.append(engine.storedBind(field->dataType(), stored[field->index()]));
     }
     return condition;
 }
 
 Table::Condition Table::afterIdentity(const QList<QVariant>& identity, bool before) const
 {
-    const QStringList columns = orderColumns();
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks.append(QStringLiteral("?"));
     return {QStringLiteral("(%1) %2 (%3)")
-                .arg(columns.join(u", "), before ? QStringLiteral("<") : QStringLiteral(">"),
-                     marks.join(u", ")),
+                .arg(orderColumns().join(u", "), before ? QStringLiteral("<") : QStringLiteral(">"),
+                     orderParams().join(u", ")),
             QVariantList(identity.begin(), identity.end())};
+}
+
+Table::Condition Table::keyMatches(const QStringList& texts) const
+{
+    const QList<const Field*> keys = keyFields();
+    if (texts.size() != keys.size())
+        throw EDatabaseError(
+            QStringLiteral("%1: the key has %2 fields").arg(objectName()).arg(keys.size()));
+    Condition condition;
+    QStringList parts;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const Field& key = *keys[i];
+        parts.append(session().engine().lookupEquals(quoted(key.fieldName()), key.dataType()));
+        if (key.dataType() == FieldType::String)
+            condition.binds.append(texts[i].isNull() ? QStringLiteral("") : texts[i]);
+        else
+            condition.binds.append(bindable(key.dataType(), key.normalise(key.fromText(texts[i]))));
+    }
+    condition.sql = parts.join(u" AND ");
+    return condition;
 }
 
 QList<Table::Row> Table::select(const Condition& condition, bool descending, int limit) const
@@ -123,17 +161,22 @@ QList<Table::Row> Table::select(const Condition& condition, bool descending, int
     for (const QVariant& bind : std::as_const(binds))
         query.addBindValue(bind);
     session().exec(query);
-    const int identityColumns = int(orderColumns().size());
     QList<Row> rows;
     while (query.next()) {
         Row row;
-        for (int i = 0; i < identityColumns; ++i)
-            row.identity.append(query.value(i));
+        int column = 0;
+        if (!m_rowIdColumn.isEmpty())
+            row.identity.append(query.value(column++));
         row.values.resize(qsizetype(fields().size()));
-        int column = identityColumns;
-        for (const auto& field : fields())
-            if (!field->calculated())
-                row.values[field->index()] = field->normalise(query.value(column++));
+        row.stored.resize(qsizetype(fields().size()));
+        for (const auto& field : fields()) {
+            if (field->calculated())
+                continue;
+            row.stored[field->index()] = query.value(column++);
+            row.values[field->index()] = field->normalise(row.stored[field->index()]);
+        }
+        if (m_rowIdColumn.isEmpty())
+            row.identity = identityOf(row.stored);
         rows.append(std::move(row));
     }
     return rows;
@@ -141,28 +184,30 @@ QList<Table::Row> Table::select(const Condition& condition, bool descending, int
 
 bool Table::moveTo(const Condition& condition, bool descending)
 {
-    const QList<Row> rows = select(condition, descending, 1);
+    QList<Row> rows = select(condition, descending, 1);
     if (rows.isEmpty())
         return false;
-    m_identity = rows.front().identity;
-    if (m_rowIdColumn.isEmpty())
-        m_identity = identityOf(rows.front().values); // one text form for every engine
-    m_row = rows.front().values;
+    setCurrent(std::move(rows.front()));
     return true;
+}
+
+void Table::setCurrent(Row row)
+{
+    m_identity = std::move(row.identity);
+    m_row = std::move(row.values);
+    m_stored = std::move(row.stored);
 }
 
 void Table::openCursor()
 {
     if (m_tableName.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: no table name").arg(objectName()));
-    m_row.clear();
-    m_identity.clear();
+    setCurrent({});
 }
 
 void Table::closeCursor()
 {
-    m_row.clear();
-    m_identity.clear();
+    setCurrent({});
 }
 
 bool Table::fetchFirst()
@@ -180,15 +225,7 @@ bool Table::fetchNext()
 bool Table::findKey(const QStringList& values)
 {
     checkBrowseMode();
-    if (values.size() != m_keyFields.size())
-        throw EDatabaseError(
-            QStringLiteral("%1: the key has %2 fields").arg(objectName()).arg(m_keyFields.size()));
-    QList<QVariant> typed(qsizetype(fields().size()));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const Field& field = fieldByName(m_keyFields[i]);
-        typed[field.index()] = field.normalise(field.fromText(values[i]));
-    }
-    if (!moveTo(identityIs(identityOf(typed))))
+    if (!moveTo(keyMatches(values)))
         return false;
     setPositioned(true);
     notify(&Dataset::currentChanged);
@@ -208,11 +245,7 @@ bool Table::gotoIdentity(const QList<QVariant>& identity)
 QList<Table::Row> Table::allRows() const
 {
     checkActive();
-    QList<Row> rows = select({}, false, 0);
-    if (m_rowIdColumn.isEmpty())
-        for (Row& row : rows)
-            row.identity = identityOf(row.values);
-    return rows;
+    return select({}, false, 0);
 }
 
 int Table::recordCount() const
@@ -234,20 +267,22 @@ void Table::checkWritten(const QSqlQuery& statement) const
         throw EDBEngineError::recordChanged();
 }
 
-void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<QVariant>& original)
+void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<QVariant>&)
 {
     QStringList columns;
     QVariantList binds;
+    QList<QVariant> written(qsizetype(fields().size()));
     for (const auto& field : fields()) {
         if (field->calculated())
             continue;
         columns.append(quoted(field->fieldName()));
         binds.append(bindable(field->dataType(), values[field->index()]));
+        written[field->index()] = binds.back();
     }
 
     Session::Transaction transaction(session());
     session().noteWrite(m_tableName);
-    QList<QVariant> identity;
+    QList<QVariant> rowId = m_identity;
     if (inserting) {
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
@@ -264,15 +299,14 @@ void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<
             if (!statement.next())
                 throw EDatabaseError(
                     QStringLiteral("%1: the new row has no number").arg(objectName()));
-            identity = {statement.value(0)};
-        } else {
-            identity = identityOf(values);
+            rowId = {statement.value(0)};
         }
     } else {
+        // Changed only if it is still exactly the row the edit began with.
         QStringList assignments;
         for (const QString& column : std::as_const(columns))
             assignments.append(column + QStringLiteral(" = ?"));
-        const Condition unchanged = sameRow(m_identity, original);
+        const Condition unchanged = sameRow(m_identity, m_stored);
         QSqlQuery statement =
             session().prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                   .arg(m_tableName, assignments.join(u", "), unchanged.sql));
@@ -282,17 +316,15 @@ void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<
             statement.addBindValue(bind);
         session().exec(statement);
         checkWritten(statement);
-        identity = m_rowIdColumn.isEmpty() ? identityOf(values) : m_identity;
     }
     transaction.commit();
-    m_identity = identity;
-    m_row = values;
+    setCurrent({m_rowIdColumn.isEmpty() ? identityOf(written) : rowId, values, written});
 }
 
 bool Table::deleteRow()
 {
     const QList<QVariant> identity = m_identity;
-    const Condition unchanged = sameRow(identity, m_row);
+    const Condition unchanged = sameRow(identity, m_stored);
     Session::Transaction transaction(session());
     session().noteWrite(m_tableName);
     QSqlQuery statement = session().prepare(
@@ -305,8 +337,7 @@ bool Table::deleteRow()
     // On to the next row, or the one before when the last row went.
     if (moveTo(afterIdentity(identity, false)) || moveTo(afterIdentity(identity, true), true))
         return true;
-    m_row.clear();
-    m_identity.clear();
+    setCurrent({});
     return false;
 }
 

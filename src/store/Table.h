@@ -16,10 +16,13 @@ class Table : public Dataset
     Q_OBJECT
 
 public:
+    // A row: what identifies it (its number, or its key exactly as stored), its values,
+    // and its values exactly as stored, by which a change finds it unchanged.
     struct Row
     {
         QList<QVariant> identity;
         QList<QVariant> values;
+        QList<QVariant> stored;
     };
 
     explicit Table(Session& session, QObject* parent = nullptr);
@@ -34,7 +37,8 @@ public:
     void setRestriction(const QString& condition, const QVariantList& binds);
 
     // Moves to the row whose key fields hold these values, given as text in key order
-    // (a time stamp in its regional form). A pending change is ended first.
+    // (a time stamp in its regional form), also where another program stored them in a
+    // form of its own. A pending change is ended first.
     bool findKey(const QStringList& values);
 
     QList<QVariant> currentIdentity() const { return isEmpty() ? QList<QVariant>() : m_identity; }
@@ -63,14 +67,18 @@ private:
         QVariantList binds;
     };
 
+    QList<const Field*> keyFields() const;
     QStringList orderColumns() const;
+    QStringList orderParams() const;
     QString columnList() const;
     Condition identityIs(const QList<QVariant>& identity) const;
-    Condition sameRow(const QList<QVariant>& identity, const QList<QVariant>& values) const;
+    Condition sameRow(const QList<QVariant>& identity, const QList<QVariant>& stored) const;
     Condition afterIdentity(const QList<QVariant>& identity, bool before) const;
+    Condition keyMatches(const QStringList& texts) const;
     QList<Row> select(const Condition& condition, bool descending, int limit) const;
     bool moveTo(const Condition& condition, bool descending = false);
-    QList<QVariant> identityOf(const QList<QVariant>& values) const;
+    void setCurrent(Row row);
+    QList<QVariant> identityOf(const QList<QVariant>& stored) const;
     void checkWritten(const QSqlQuery& statement) const;
 
     QString m_tableName;
@@ -78,6 +86,7 @@ private:
     QString m_rowIdColumn;
     Condition m_restriction;
     QList<QVariant> m_row;
+    QList<QVariant> m_stored;
     QList<QVariant> m_identity;
 };
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void renameRefusals_data();
     void renameRefusals();
     void renameDiscardsAPendingTextEdit();
+    void rowsOfOtherProgramsAreNotesLikeAnyOther_data();
+    void rowsOfOtherProgramsAreNotesLikeAnyOther();
 
 private:
     void typeInMemo(const QString& text);
@@ -376,6 +379,75 @@ void TestNoteCommands::renameDiscardsAPendingTextEdit()
     QCOMPARE(stored(u"Ferien"_s), u"Meer"_s);
     QCOMPARE(stored(u"Einkauf"_s), u"Brot"_s);
     QCOMPARE(state(), u"browsing"_s);
+}
+
+void TestNoteCommands::rowsOfOtherProgramsAreNotesLikeAnyOther_data()
+{
+    QTest::addColumn<QString>("values"); // as the sqlite3 shell writes them
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("T in the time stamp") << "'2026-12-14T09:20:00', 'anna', 'Mit T', 'Text', 0"
+                                         << "Mit T"
+                                         << "Text";
+    QTest::newRow("fraction of a second")
+        << "'2026-12-14 09:20:00.250', 'anna', 'Bruchteil', 'Text', 0"
+        << "Bruchteil"
+        << "Text";
+    QTest::newRow("empty sender") << "'2026-12-14 09:20:00', '', 'Ohne Absender', 'Text', 0"
+                                  << "Ohne Absender"
+                                  << "Text";
+    QTest::newRow("Latin-1 subject")
+        << "'2026-12-14 09:20:00', 'anna', CAST(X'4BE47365' AS TEXT), 'Text', 0"
+        << "K\uFFFDse"
+        << "Text";
+    QTest::newRow("Latin-1 text")
+        << "'2026-12-14 09:20:00', 'anna', 'Umlaut', CAST(X'4BE47365' AS TEXT), 0"
+        << "Umlaut"
+        << "K\uFFFDse";
+    QTest::newRow("Privat=2") << "'2026-12-14 09:20:00', '%ME%', 'Zwei', 'Text', 2"
+                              << "Zwei"
+                              << "Text";
+}
+
+void TestNoteCommands::rowsOfOtherProgramsAreNotesLikeAnyOther()
+{
+    QFETCH(QString, values);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    f->closeWindow();
+    QCOMPARE(QProcess::execute(u"sqlite3"_s, {f->session().location().path,
+                                              u"INSERT INTO notiz VALUES (%1)"_s.arg(
+                                                  values.replace(u"%ME%"_s, f->me()))}),
+             0);
+    f->openWindow();
+    // Listed, and shown as well as it can be.
+    f->clickNode(caption);
+    QPlainTextEdit* memo = f->form().NotizMemo;
+    QCOMPARE(memo->toPlainText(), text);
+    // Edited.
+    NotesFixture::click(f->form().AendernButton);
+    QTRY_VERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, u" dazu"_s);
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(f->boxes().shown.size(), 0);
+    QSqlQuery edited = f->session().prepare(u"SELECT count(*) FROM notiz WHERE \"Notiz\" = ?"_s);
+    edited.addBindValue(text + u" dazu"_s);
+    f->session().exec(edited);
+    QVERIFY(edited.next());
+    QCOMPARE(edited.value(0).toInt(), 1);
+    // Deleted into the bin, and restored.
+    f->clickNode(caption);
+    NotesFixture::click(f->form().LoeschenButton);
+    QCOMPARE(f->boxes().shown.size(), 0);
+    QCOMPARE(f->count(), 2);
+    QCOMPARE(f->count(u"no_loe"_s), 1);
+    f->form().ZettlixPageControl->setCurrentIndex(1);
+    f->clickBinRow(0);
+    NotesFixture::click(f->form().WiederButton);
+    QCOMPARE(f->boxes().shown.size(), 0);
+    QCOMPARE(f->count(), 3);
+    QCOMPARE(f->count(u"no_loe"_s), 0);
 }
 
 QTEST_MAIN(TestNoteCommands)

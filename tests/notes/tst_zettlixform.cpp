@@ -45,6 +45,10 @@ void whenShown(std::function<void(Dialog&)> action)
             poll->deleteLater();
             poll->stop();
             action(*dialog);
+            // A check that failed in the action left the dialog open: the test goes on
+            // to report it instead of waiting for ever.
+            if (dialog->isVisible())
+                dialog->reject();
         }
     });
     poll->start(10);
@@ -189,7 +193,7 @@ void TestZettlixForm::newNoteKeepsTheTimeOfOpening()
         QCOMPARE(dialog.windowTitle(), u"Neu"_s);
         QCOMPARE(dialog.Absender->text(), f->me());
         QVERIFY(!dialog.Absender->isEnabled());
-        QVERIFY(dialog.Betref->hasFocus() || QApplication::focusWidget() == dialog.Betref);
+        QTRY_VERIFY(dialog.Betref->hasFocus() || QApplication::focusWidget() == dialog.Betref);
         shownStamp = dialog.Zeitmarke->text();
         QTest::qWait(1100); // OK comes later than the opening
         dialog.Betref->setText(QString(60, u'b'));

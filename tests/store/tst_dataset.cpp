@@ -126,6 +126,7 @@ private Q_SLOTS:
     void aRemovedOrReplacedFileIsNeverWritten_data();
     void aRemovedOrReplacedFileIsNeverWritten();
     void aFileThatBecomesWritableIsWrittenAgain();
+    void nulCharactersAreDroppedOnEveryEngine();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -761,6 +762,19 @@ void TestDataset::aFileThatBecomesWritableIsWrittenAgain()
     setNote(*table, Stamp, u"anna"_s, u"Wieder frei"_s);
     table->post();
     QCOMPARE(TestDatabase::count(*m_session, u"notiz"_s), 1);
+}
+
+void TestDataset::nulCharactersAreDroppedOnEveryEngine()
+{
+    // Pasted from a binary file: PostgreSQL cannot store a NUL in a text at all.
+    auto table = notesTable(*m_session);
+    table->insert();
+    setNote(*table, Stamp, u"anna"_s, u"Mit\u0000Null"_s, u"a\u0000b\u0000"_s);
+    table->post();
+    auto other = m_db->open();
+    auto stored = notesTable(*other);
+    QCOMPARE(subjectOf(*stored), u"MitNull"_s);
+    QCOMPARE(stored->fieldByName(u"Notiz"_s).asString(), u"ab"_s);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)

@@ -140,26 +140,26 @@ void TestSession::resolvesAlias_data()
         << QByteArray("[Zettlix]\nPath=/srv/user.db\n")
         << QByteArray("[Zettlix]\nPath=/srv/sys.db\n") << "sqlite:/srv/user.db";
     QTest::newRow("comments only configure nothing")
-        << QByteArray("# [Zettlix]\n; Path=/srv/x.db\n\n") << QByteArray("[Zettlix]\nPath=/srv/sys.db\n")
-        << "sqlite:/srv/sys.db";
+        << QByteArray("# [Zettlix]\n; Path=/srv/x.db\n\n")
+        << QByteArray("[Zettlix]\nPath=/srv/sys.db\n") << "sqlite:/srv/sys.db";
     QTest::newRow("quoted value, blanks, any case")
         << QByteArray("  [ZETTLIX]  \n engine = postgresql \nconnection = \"host=h dbname=d\"\n")
         << QByteArray() << "postgres:host=h dbname=d";
     // A configuration that exists is never passed over for a private default database.
-    QTest::newRow("misspelled section") << QByteArray("[Zetlix]\nPath=/srv/x.db\n")
-                                        << QByteArray("[Zettlix]\nPath=/srv/sys.db\n")
-                                        << "error::1: [Zetlix]";
-    QTest::newRow("misspelled key") << QByteArray("[Zettlix]\nEngnie=postgresql\n")
-                                    << QByteArray() << "error::2: unknown setting \"Engnie\"";
-    QTest::newRow("line without =") << QByteArray("[Zettlix]\nPath /srv/x.db\n") << QByteArray()
-                                    << "error::2:";
+    QTest::newRow("misspelled section")
+        << QByteArray("[Zetlix]\nPath=/srv/x.db\n") << QByteArray("[Zettlix]\nPath=/srv/sys.db\n")
+        << "error::1: [Zetlix]";
+    QTest::newRow("misspelled key") << QByteArray("[Zettlix]\nEngnie=postgresql\n") << QByteArray()
+                                    << "error::2: unknown setting \"Engnie\"";
+    QTest::newRow("line without =")
+        << QByteArray("[Zettlix]\nPath /srv/x.db\n") << QByteArray() << "error::2:";
     QTest::newRow("setting before a section")
         << QByteArray("Path=/srv/x.db\n[Zettlix]\n") << QByteArray() << "error::1:";
     QTest::newRow("setting given twice")
         << QByteArray("[Zettlix]\nPath=/srv/a.db\nPath=/srv/b.db\n") << QByteArray()
         << "error::3: Path= is given twice";
-    QTest::newRow("unclosed section") << QByteArray("[Zettlix\nPath=/srv/a.db\n") << QByteArray()
-                                      << "error::1:";
+    QTest::newRow("unclosed section")
+        << QByteArray("[Zettlix\nPath=/srv/a.db\n") << QByteArray() << "error::1:";
     QTest::newRow("postgresql") << QByteArray(
                                        "[Zettlix]\nEngine=postgresql\nConnection=service=zettlix\n")
                                 << QByteArray() << "postgres:service=zettlix";
@@ -460,6 +460,15 @@ void TestSession::messagesNeverShowAPassword_data()
                                         << "PASSWORD = ***";
     QTest::newRow("none") << "service=zettlix"
                           << "service=zettlix";
+    QTest::newRow("URI, user and password") << "postgresql://anna:geheim@db:5432/zettlix"
+                                            << "postgresql://anna:***@db:5432/zettlix";
+    QTest::newRow("URI, password only") << "postgres://:ge%40heim@db"
+                                        << "postgres://:***@db";
+    QTest::newRow("URI, password parameter")
+        << "postgresql://db/zettlix?sslmode=require&password=geheim&user=anna"
+        << "postgresql://db/zettlix?sslmode=require&password=***&user=anna";
+    QTest::newRow("URI, no password") << "postgresql://anna@db:5432/zettlix"
+                                      << "postgresql://anna@db:5432/zettlix";
 }
 
 void TestSession::messagesNeverShowAPassword()
