@@ -40,9 +40,10 @@ pg_start() {
     export ZETTLIX_TEST_PGHOST=$ZETTLIX_PG_DIR
 }
 
-# Restarts the server, as after an update or a crash: every connection is dropped.
+# Restarts the server, as after an update (fast) or a crash (immediate): every connection
+# is dropped.
 pg_restart() {
-    pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m fast -w restart \
+    pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m ${1:-fast} -w restart \
         -o \"-k '$ZETTLIX_PG_DIR' -c listen_addresses='' -c fsync=off\" >/dev/null"
 }
 

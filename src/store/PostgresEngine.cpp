@@ -87,6 +87,9 @@ int PostgresEngine::engineCode(const QSqlError& error) const
         return EngineErrorCode::KeyViolation;
     if (state == u"55P03" || state == u"40001" || state == u"40P01")
         return EngineErrorCode::Locked;
+    // A session the administrator made read-only (default_transaction_read_only).
+    if (state == u"25006")
+        return EngineErrorCode::ReadOnly;
     // A row that row-level security refuses: the bin row a restore copies was removed
     // meanwhile, as another engine reports it.
     if (state == u"42501" && error.databaseText().contains(u"row-level security"))

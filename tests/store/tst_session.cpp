@@ -121,6 +121,7 @@ private Q_SLOTS:
     void messagesNeverShowAPassword_data();
     void messagesNeverShowAPassword();
     void notificationsCarryNoNoteContent();
+    void aReadOnlySpellEnds();
 };
 
 void TestSession::resolvesAlias_data()
@@ -509,6 +510,37 @@ void TestSession::notificationsCarryNoNoteContent()
     listener.close();
     listener = QSqlDatabase();
     QSqlDatabase::removeDatabase(u"listener"_s);
+}
+
+void TestSession::aReadOnlySpellEnds()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's setting: PostgreSQL only");
+    TestDatabase db;
+    auto session = db.open();
+    const auto write = [&session](int n) {
+        try {
+            TestDatabase::addNote(*session, u"notiz"_s, Stamp.addSecs(n), u"anna"_s, u"x"_s, {},
+                                  false);
+        } catch (const EDBEngineError& e) {
+            return e.errors().front().errorCode;
+        }
+        return 0;
+    };
+    QCOMPARE(write(1), 0);
+    // The administrator makes the database read-only for a while; sessions start anew.
+    db.runForeignSql(uR"(DO $$ BEGIN
+        EXECUTE format('ALTER DATABASE %I SET default_transaction_read_only = on', current_database());
+        PERFORM pg_terminate_backend(pid) FROM pg_stat_activity
+            WHERE datname = current_database() AND pid <> pg_backend_pid();
+        END $$)"_s);
+    QCOMPARE(write(2), EngineErrorCode::Unavailable);
+    QCOMPARE(write(3), EngineErrorCode::ReadOnly);
+    db.runForeignSql(uR"(BEGIN READ WRITE; DO $$ BEGIN
+        EXECUTE format('ALTER DATABASE %I RESET default_transaction_read_only', current_database());
+        END $$; COMMIT)"_s);
+    // The session that started read-only does not stay so.
+    QCOMPARE(write(4), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
