@@ -119,8 +119,8 @@ bool DatasetTableModel::setCurrentRow(int row)
     if (row == currentRow() && !t->editing())
         return true;
     // Moving ends a pending row first, which reloads the rows: hold on to a copy.
-    const QList<QVariant> identity = m_rows[row].identity;
-    return t->gotoIdentity(identity);
+    const Table::Row chosen = m_rows[row];
+    return t->gotoRow(chosen);
 }
 
 } // namespace zettlix

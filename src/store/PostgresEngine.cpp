@@ -94,7 +94,10 @@ int PostgresEngine::engineCode(const QSqlError& error) const
     // meanwhile, as another engine reports it.
     if (state == u"42501" && error.databaseText().contains(u"row-level security"))
         return EngineErrorCode::RecordChanged;
-    if (state.startsWith(u"08") || state == u"57P01" || error.type() == QSqlError::ConnectionError)
+    // Every error of the server carries its SQLSTATE; one without came from a connection
+    // that broke ("server closed the connection unexpectedly").
+    if (state.isEmpty() || state.startsWith(u"08") || state == u"57P01" ||
+        error.type() == QSqlError::ConnectionError)
         return EngineErrorCode::Unavailable;
     return EngineErrorCode::Unknown;
 }

@@ -242,6 +242,16 @@ bool Table::gotoIdentity(const QList<QVariant>& identity)
     return true;
 }
 
+bool Table::gotoRow(const Row& row)
+{
+    checkBrowseMode();
+    if (!moveTo(sameRow(row.identity, row.stored)))
+        return false;
+    setPositioned(true);
+    notify(&Dataset::currentChanged);
+    return true;
+}
+
 QList<Table::Row> Table::allRows() const
 {
     checkActive();
@@ -343,7 +353,8 @@ bool Table::deleteRow()
 
 bool Table::refreshRow()
 {
-    if (!isEmpty() && moveTo(identityIs(m_identity)))
+    // The row read anew, but only that row: a new one under its number is another.
+    if (!isEmpty() && moveTo(sameRow(m_identity, m_stored)))
         return true;
     return moveTo({});
 }

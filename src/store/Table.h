@@ -43,6 +43,9 @@ public:
 
     QList<QVariant> currentIdentity() const { return isEmpty() ? QList<QVariant>() : m_identity; }
     bool gotoIdentity(const QList<QVariant>& identity);
+    // Moves to exactly this row, as allRows() gave it: false when it is no longer there
+    // as it was (SQLite gives a new row the number of a gone one).
+    bool gotoRow(const Row& row);
     // Every row, in order: what a grid shows.
     QList<Row> allRows() const;
     int recordCount() const;

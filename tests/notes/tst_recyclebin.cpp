@@ -41,6 +41,7 @@ private Q_SLOTS:
     void failingStepLeavesBothTablesAsTheyWere();
     void gridKeys();
     void aClickedRowThatIsGoneIsSaidSo();
+    void aRowThatTookTheNumberOfAGoneOneIsAnother();
     void restoringARowPurgedMeanwhileChangesNothing();
     void deletingANoteGoneBeforeItWasShownSaysSo();
 
@@ -299,6 +300,31 @@ void TestRecycleBin::aClickedRowThatIsGoneIsSaidSo()
     QCOMPARE(f->form().PapierkorbDBGrid->currentIndex().row(), 0);
     QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), u"Einkauf"_s);
     QCOMPARE(rows(u"no_loe"_s).size(), 1);
+}
+
+void TestRecycleBin::aRowThatTookTheNumberOfAGoneOneIsAnother()
+{
+    f->select(u"Einkauf"_s);
+    f->form().LoeschenButton->click();
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    f->clickBinRow(0);
+    // Another user takes "Besprechung" out of the bin and deletes another note, whose bin
+    // row gets the number the gone one had.
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"DELETE FROM no_loe WHERE \"Betref\" = 'Besprechung'"_s);
+    other->execSql(uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+                       VALUES ('2026-12-14 10:00:00', 'carl', 'Urlaub', 'Meer', 0))"_s);
+    f->clickBinRow(1); // still shows "Besprechung"
+    QTRY_COMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->index(1, 2).data().toString(), u"Urlaub"_s);
+    // The bin stands on what the grid shows as current: the purge takes that, no other.
+    const int current = f->form().PapierkorbDBGrid->currentIndex().row();
+    const QString shown = f->form().PapierkorbDBGrid->model()->index(current, 2).data().toString();
+    QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), shown);
 }
 
 void TestRecycleBin::restoringARowPurgedMeanwhileChangesNothing()

@@ -18,6 +18,7 @@ class TestReconnect : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void carriesOnAfterAServerRestart_data();
     void carriesOnAfterAServerRestart();
 };
 
@@ -27,8 +28,16 @@ void TestReconnect::initTestCase()
         QSKIP("a server restart: PostgreSQL only");
 }
 
+void TestReconnect::carriesOnAfterAServerRestart_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("fast, as after an update") << "fast";
+    QTest::newRow("immediate, as after a crash") << "immediate";
+}
+
 void TestReconnect::carriesOnAfterAServerRestart()
 {
+    QFETCH(QString, mode);
     TestDatabase db;
     auto session = db.open();
     TNotizDataModule module(session, u"anna"_s);
@@ -37,7 +46,7 @@ void TestReconnect::carriesOnAfterAServerRestart()
     auto watch =
         session->watchTable(u"notiz"_s, [&](const TableChange& change) { changes << change; });
 
-    TestDatabase::restartServer();
+    TestDatabase::restartServer(mode);
     db.runForeignSql(
         uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'bert', 'Während', NULL, FALSE))"_s);
 

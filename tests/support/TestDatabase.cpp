@@ -77,13 +77,13 @@ std::shared_ptr<Session> TestDatabase::open() const
     return std::make_shared<Session>(m_location);
 }
 
-void TestDatabase::restartServer()
+void TestDatabase::restartServer(const QString& mode)
 {
     QProcess restart;
     restart.start(
         QStringLiteral("bash"),
-        {QStringLiteral("-c"), QStringLiteral("source '%1' && ZETTLIX_PG_DIR='%2' pg_restart")
-                                   .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), pgHost())});
+        {QStringLiteral("-c"), QStringLiteral("source '%1' && ZETTLIX_PG_DIR='%2' pg_restart %3")
+                                   .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), pgHost(), mode)});
     if (!restart.waitForFinished(60000) || restart.exitCode() != 0)
         qFatal("restarting the server failed: %s", restart.readAllStandardError().constData());
 }

@@ -35,7 +35,8 @@ public:
     // Runs SQL as a program that is not Zettlix would: the sqlite3 shell, or psql.
     void runForeignSql(const QString& sql) const;
     // PostgreSQL: restarts the test server, which drops every connection.
-    static void restartServer();
+    // mode: "fast" (as after an update) or "immediate" (as after a crash).
+    static void restartServer(const QString& mode = QStringLiteral("fast"));
     // PostgreSQL: a session of a user of the group, who logs in as that role.
     std::shared_ptr<Session> openAs(const QString& role) const;
 

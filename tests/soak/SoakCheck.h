@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SoakLog.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace zettlix::soak {
+
+// A row of the note tables at the end of the run, read past every privacy rule.
+struct FinalRow
+{
+    QString table;
+    QString subject;
+    QString text;
+};
+
+// What the run did and what went wrong. Every count after "errors" must be zero.
+struct Figures
+{
+    int commands = 0;
+    int ok = 0;
+    int errors = 0;
+    int uncertain = 0;
+    double seconds = 0;
+    int lost = 0;
+    int duplicates = 0;
+    int lostUpdates = 0;
+    int resurrected = 0;
+    int wrongRow = 0;
+    int unannounced = 0;
+    int ownAnnounced = 0;
+    int unclearErrors = 0;
+    QMap<QString, int> errorMessages;
+    QStringList findings; // one line per fault found, for the log
+
+    bool clean() const;
+};
+
+// Checks the workers' logs against each other and against the tables at the end.
+Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double seconds);
+
+// The table of figures, as the soak prints it.
+QString table(const QString& title, const Figures& figures);
+
+} // namespace zettlix::soak

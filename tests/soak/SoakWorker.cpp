@@ -1,0 +1,359 @@
+#include "SoakWorker.h"
+
+#include "Application.h"
+#include "DateTimeText.h"
+#include "MessageService.h"
+#include "NotizDataModule.h"
+#include "Session.h"
+#include "TAenderungThread.h"
+#include "TDataTopik.h"
+#include "TEingabeForm.h"
+#include "TMenuAktiv.h"
+#include "TRefresher.h"
+#include "TTopikListe.h"
+#include "TZettlixForm.h"
+#include "TaskMainForm.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace zettlix::soak {
+
+namespace {
+
+// Message boxes are answered at once; what they said is the command's error.
+class NotedMessages final : public MessageService
+{
+public:
+    explicit NotedMessages(QStringList& into) : m_into(into) {}
+    int show(const QString& text, const QString&, int) override
+    {
+        m_into.append(text);
+        return IdOk;
+    }
+
+private:
+    QStringList& m_into;
+};
+
+struct Weighted
+{
+    const char* name;
+    int weight;
+};
+
+constexpr Weighted Commands[] = {
+    {"new", 20},     {"edit", 30}, {"rename", 8},   {"delete", 14},
+    {"restore", 12}, {"purge", 6}, {"refresh", 10},
+};
+
+QString idOf(QTreeWidgetItem* node)
+{
+    const TDataTopik* record = TTopikListe::RecordOf(node);
+    return record ? record->Betref : QString();
+}
+
+} // namespace
+
+SoakWorker::SoakWorker(WorkerOptions options)
+    : m_options(std::move(options)), m_log(m_options.logPath), m_random(m_options.seed)
+{}
+
+SoakWorker::~SoakWorker() = default;
+
+int SoakWorker::run()
+{
+    m_app = std::make_unique<Application>();
+    m_app->setTitle(QStringLiteral("Zettlix"));
+    m_app->setMessageService(std::make_unique<NotedMessages>(m_messages));
+    m_tray = std::make_unique<TTaskMainForm>();
+    // Ready once the program watches and its window is open; a server that is being
+    // restarted is waited for, as the program itself waits for it.
+    for (;;) {
+        if (!m_form)
+            openWindow();
+        watchAnnouncements();
+        if (m_form && m_watched)
+            break;
+        QEventLoop wait;
+        QTimer::singleShot(200, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    m_log.write({QStringLiteral("R"), QString::number(now())});
+    waitForGo();
+
+    connect(&m_tick, &QTimer::timeout, this, [this] { next(); });
+    m_tick.setSingleShot(true);
+    m_tick.start(0);
+    QEventLoop loop;
+    QTimer stop;
+    stop.setSingleShot(true);
+    connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
+    stop.start(int(std::max<qint64>(0, m_end + m_options.drainNs - now()) / 1000000));
+    loop.exec();
+
+    m_log.write({QStringLiteral("E"), QString::number(now())});
+    m_form.reset();
+    m_module.reset();
+    m_tray.reset();
+    FreeRefresher();
+    return 0;
+}
+
+void SoakWorker::waitForGo()
+{
+    for (;;) {
+        QFile go(m_options.goPath);
+        if (go.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> times = go.readAll().trimmed().split(' ');
+            if (times.size() == 2) {
+                m_start = times[0].toLongLong();
+                m_end = times[1].toLongLong();
+                break;
+            }
+        }
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    while (now() < m_start) {
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+}
+
+void SoakWorker::openWindow()
+{
+    // As a click on the icon opens it; a server that is down is tried again later.
+    try {
+        m_module = std::make_unique<TNotizDataModule>(Session::forAlias(QStringLiteral("Zettlix")),
+                                                      m_tray->CurrentUserName());
+        m_form = std::make_unique<TZettlixForm>();
+        m_form->show();
+    } catch (const std::exception&) {
+        m_form.reset();
+        m_module.reset();
+    }
+    m_messages.clear();
+}
+
+void SoakWorker::watchAnnouncements()
+{
+    TAenderungThread* watcher = m_tray->Watcher();
+    if (!watcher || watcher == m_watched)
+        return;
+    m_watched = watcher;
+    watcher->OnChange = [this](QObject* sender) {
+        m_log.write({QStringLiteral("A"), QString::number(now())});
+        m_tray->NotifyChange(sender);
+    };
+}
+
+void SoakWorker::next()
+{
+    if (now() >= m_end)
+        return;
+    int pick = int(m_random.bounded(100));
+    for (const Weighted& command : Commands) {
+        if (pick < command.weight) {
+            runCommand(QLatin1String(command.name));
+            break;
+        }
+        pick -= command.weight;
+    }
+    m_tick.start(int(m_random.bounded(20)));
+}
+
+void SoakWorker::runCommand(const QString& name)
+{
+    watchAnnouncements();
+    if (!m_form) {
+        openWindow();
+        if (!m_form)
+            return;
+    }
+    // Back to browsing the notes afterwards, as a user would after any message.
+    const auto browse = qScopeGuard([this] {
+        try {
+            if (MenuAktiv && MenuAktiv->SpeichernAktiv())
+                m_form->AbbrechenZettlix(nullptr);
+        } catch (const std::exception&) {
+        }
+        m_form->ZettlixPageControl->setCurrentIndex(0);
+    });
+    m_messages.clear();
+    m_commandBegin = 0;
+    QString note;
+    Result result;
+    try {
+        result = perform(name, note);
+    } catch (const std::exception& e) {
+        m_messages.prepend(QString::fromUtf8(e.what()));
+    }
+    if (m_commandBegin == 0)
+        return; // there was nothing to act on
+    if (result.outcome != u"wrong" && !m_messages.isEmpty()) {
+        result.outcome = QStringLiteral("error");
+        result.detail = m_messages.join(QStringLiteral(" | "));
+    }
+    m_log.write({QStringLiteral("C"), QString::number(m_commandBegin), QString::number(now()),
+                 m_commandName, note, result.outcome, result.detail});
+}
+
+void SoakWorker::begin(const QString& name, const QString& note)
+{
+    m_commandBegin = now();
+    m_commandName = name;
+    m_log.write({QStringLiteral("B"), QString::number(m_commandBegin), name, note});
+}
+
+SoakWorker::Result SoakWorker::perform(const QString& name, QString& note)
+{
+    if (name == u"new")
+        return newNote(note);
+    if (name == u"refresh") {
+        note = QStringLiteral("-");
+        begin(name, note);
+        m_form->AktualisierenAlleMenuItemClick(nullptr);
+        return {QStringLiteral("ok"), {}};
+    }
+    if (name == u"restore" || name == u"purge")
+        return binCommand(name == u"restore", note);
+    // Half the time on the note selected before, shown since then, as a user reads a note
+    // and only later changes it; otherwise on a note selected now.
+    QTreeWidgetItem* node = m_form->TopicsTreeView->currentItem();
+    const TDataTopik* shown = TTopikListe::RecordOf(node);
+    const bool again = shown && !shown->IsFixedNode() && m_random.bounded(2) == 0;
+    if (!again)
+        node = randomNote();
+    if (!node)
+        return newNote(note);
+    note = idOf(node);
+    begin(name, note);
+    if (!again)
+        m_form->TopicsTreeView->setCurrentItem(node);
+    if (name == u"edit")
+        return edit(node);
+    if (name == u"rename")
+        return rename(node, note);
+    return remove(node);
+}
+
+SoakWorker::Result SoakWorker::newNote(QString& note)
+{
+    note = QStringLiteral("w%1g%2-%3")
+               .arg(m_options.worker)
+               .arg(m_options.generation)
+               .arg(++m_created);
+    begin(QStringLiteral("new"), note);
+    TEingabeForm dialog(m_form.get());
+    EingabeForm = &dialog;
+    const auto done = qScopeGuard([] { EingabeForm = nullptr; });
+    dialog.Absender->setText(m_tray->CurrentUserName());
+    dialog.Zeitmarke->setText(dateTimeToText(QDateTime::currentDateTime()));
+    dialog.Betref->setText(note);
+    dialog.Notiz->setPlainText(note);
+    dialog.Privat->setChecked(m_random.bounded(5) == 0);
+    dialog.OKButtonClick();
+    return {QStringLiteral("ok"), {}};
+}
+
+SoakWorker::Result SoakWorker::edit(QTreeWidgetItem*)
+{
+    m_form->AendernZettlix(nullptr);
+    if (!MenuAktiv->SpeichernAktiv())
+        return {QStringLiteral("wrong"), QStringLiteral("Ändern did not start an edit")};
+    const QString token =
+        QStringLiteral("%1.%2.%3").arg(m_options.worker).arg(m_options.generation).arg(++m_edits);
+    QPlainTextEdit* memo = m_form->NotizMemo;
+    memo->setPlainText(memo->toPlainText() + u'\n' + token);
+    m_form->SpeichernZettlix(nullptr);
+    return {QStringLiteral("ok"), token};
+}
+
+SoakWorker::Result SoakWorker::rename(QTreeWidgetItem* node, QString& note)
+{
+    const QString subject = QStringLiteral("%1/%2").arg(noteOf(note)).arg(m_random.bounded(1000));
+    bool allowEdit = true;
+    m_form->TopicsTreeViewEditing(m_form->TopicsTreeView, node, allowEdit);
+    QString text = subject;
+    m_form->TopicsTreeViewEdited(m_form->TopicsTreeView, node, text);
+    node->setText(0, subject); // as the tree's editor leaves it
+    return {QStringLiteral("ok"), subject};
+}
+
+SoakWorker::Result SoakWorker::remove(QTreeWidgetItem* node)
+{
+    const QString subject = idOf(node);
+    m_form->LoeschenZettlix(nullptr);
+    // The new bin row is the bin table's current row: it must be the chosen note.
+    if (m_messages.isEmpty() && NotizDataModule->LoeschenTableBetref.asString() != subject)
+        return {QStringLiteral("wrong"),
+                QStringLiteral("moved %1").arg(NotizDataModule->LoeschenTableBetref.asString())};
+    return {QStringLiteral("ok"), {}};
+}
+
+SoakWorker::Result SoakWorker::binCommand(bool restore, QString& note)
+{
+    QTableView* grid = m_form->PapierkorbDBGrid;
+    const int rows = grid->model()->rowCount();
+    if (rows == 0)
+        return {};
+    const int row = int(m_random.bounded(rows));
+    note = grid->model()->index(row, 2).data().toString();
+    begin(restore ? QStringLiteral("restore") : QStringLiteral("purge"), note);
+    m_form->ZettlixPageControl->setCurrentIndex(1);
+    grid->setCurrentIndex(grid->model()->index(row, 2));
+    if (!m_messages.isEmpty())
+        return {QStringLiteral("error"), {}};
+    // The bin table must stand on the row chosen in the grid.
+    if (NotizDataModule->LoeschenTableBetref.asString() != note)
+        return {QStringLiteral("wrong"), QStringLiteral("the bin stands on %1")
+                                             .arg(NotizDataModule->LoeschenTableBetref.asString())};
+    const QVariant number = NotizDataModule->LoeschenTable.currentIdentity().value(0);
+    if (restore)
+        m_form->WiederherstellenZettlix(nullptr);
+    else
+        m_form->LoeschenZettlix(nullptr);
+    if (m_messages.isEmpty() && !binRowGone(number, note))
+        return {QStringLiteral("wrong"),
+                QStringLiteral("Nr %1 still there").arg(number.toString())};
+    return {QStringLiteral("ok"), number.toString()};
+}
+
+bool SoakWorker::binRowGone(const QVariant& number, const QString& subject) const
+{
+    // By its subject too: SQLite numbers a new row like the last one when that is gone.
+    Session& session = NotizDataModule->LoeschenTable.session();
+    QSqlQuery query = session.prepare(
+        QStringLiteral(R"(SELECT count(*) FROM no_loe WHERE "Nr" = ? AND "Betref" = ?)"));
+    query.addBindValue(number);
+    query.addBindValue(subject);
+    session.exec(query);
+    return query.next() && query.value(0).toInt() == 0;
+}
+
+QTreeWidgetItem* SoakWorker::randomNote()
+{
+    QList<QTreeWidgetItem*> notes;
+    QTreeWidget* tree = m_form->TopicsTreeView;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const TDataTopik* record = TTopikListe::RecordOf(*it);
+        if (record && !record->IsFixedNode())
+            notes.append(*it);
+    }
+    return notes.isEmpty() ? nullptr : notes[qsizetype(m_random.bounded(int(notes.size())))];
+}
+
+} // namespace zettlix::soak
