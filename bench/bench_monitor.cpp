@@ -11,6 +11,7 @@
 #include "UserName.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -120,6 +121,70 @@ double cpuSeconds(qint64 pid)
            double(sysconf(_SC_CLK_TCK));
 }
 
+struct Idle
+{
+    double program = 0; // share of one core, in %
+    double backend = 0;
+};
+
+// The other backends of the program's database: the program's own connection.
+QList<qint64> backendsOf(const QString& connection)
+{
+    DatabaseLocation location = *benchPostgres();
+    location.connection = connection;
+    Session session(location);
+    QSqlQuery query = session.prepare(QStringLiteral(
+        "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+        "pg_backend_pid()"));
+    session.exec(query);
+    QList<qint64> pids;
+    while (query.next())
+        pids << query.value(0).toLongLong();
+    return pids;
+}
+
+// Starts the program (on the database that the PostgreSQL connection names, or on its
+// own SQLite default), lets it settle, and measures its processor time while nothing
+// happens.
+Idle idleProgram(const QString& postgres, int seconds)
+{
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    if (!postgres.isEmpty()) {
+        QDir().mkpath(home.filePath(QStringLiteral("config/zettlix")));
+        QFile config(home.filePath(QStringLiteral("config/zettlix/aliases.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return {};
+        config.write(
+            QStringLiteral("[Zettlix]\nEngine=postgresql\nConnection=%1\n").arg(postgres).toUtf8());
+    }
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZETTLIX_PROGRAM), {});
+    if (!program.waitForStarted())
+        return {};
+    QThread::sleep(2); // past the start-up
+    const QList<qint64> backends = postgres.isEmpty() ? QList<qint64>() : backendsOf(postgres);
+    const auto backendTime = [&backends] {
+        double total = 0;
+        for (qint64 pid : backends)
+            total += cpuSeconds(pid);
+        return total;
+    };
+    const double before = cpuSeconds(program.processId());
+    const double backendBefore = backendTime();
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    const double after = cpuSeconds(program.processId());
+    const double backendAfter = backendTime();
+    program.kill();
+    program.waitForFinished();
+    return {100.0 * (after - before) / double(seconds),
+            100.0 * (backendAfter - backendBefore) / double(seconds)};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,25 +216,16 @@ int main(int argc, char** argv)
         print("with LISTEN/NOTIFY: p95", notified.p95, "ms");
     }
 
-    // An idle running program: the real one, on the offscreen platform.
-    QTemporaryDir home;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(ZETTLIX_PROGRAM), {});
-    if (!program.waitForStarted())
-        return 1;
-    QThread::sleep(2); // past the start-up
-    const double before = cpuSeconds(program.processId());
-    QThread::sleep(static_cast<unsigned long>(idleSeconds));
-    const double after = cpuSeconds(program.processId());
-    program.kill();
-    program.waitForFinished();
-    print("idle program: processor time over the period", after - before, "s");
-    print("idle program: share of one core (goal <= 0.5 %)",
-          100.0 * (after - before) / double(idleSeconds), "%");
+    // An idle running program: the real one, on the offscreen platform; on SQLite, and on
+    // PostgreSQL with its server backend, side by side in one run.
+    const Idle sqlite = idleProgram({}, idleSeconds);
+    print("idle program on SQLite: share of one core (goal <= 0.5 %)", sqlite.program, "%");
+    if (const auto postgres = benchPostgres()) {
+        const Idle pg = idleProgram(postgres->connection, idleSeconds);
+        print("idle program on PostgreSQL: share of one core (goal <= 0.5 %)", pg.program, "%");
+        print("its server backend: share of one core (goal <= 0.5 %)", pg.backend, "%");
+        print("program on PostgreSQL less program on SQLite", pg.program - sqlite.program,
+              "% of a core");
+    }
     return 0;
 }

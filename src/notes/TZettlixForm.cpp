@@ -763,6 +763,7 @@ void TZettlixForm::LoeschenZettlix(QObject*)
 {
     if (!onNotesPage()) {
         Table& bin = NotizDataModule->LoeschenTable;
+        StandOnChosenBinRow();
         try {
             bin.remove();
         } catch (...) {
@@ -783,6 +784,7 @@ void TZettlixForm::LoeschenZettlix(QObject*)
 void TZettlixForm::WiederherstellenZettlix(QObject*)
 {
     Table& bin = NotizDataModule->LoeschenTable;
+    StandOnChosenBinRow();
     if (bin.eof())
         return;
     moveAndRebuild(bin, NotizDataModule->SpeichernTable);
@@ -796,6 +798,16 @@ void TZettlixForm::PapierkorbDBGridRowChanged(int row)
         return;
     NotizDataModule->LoeschenTable.resetAfterFailure();
     throw EDBEngineError::recordChanged();
+}
+
+void TZettlixForm::StandOnChosenBinRow()
+{
+    // The row the grid shows as chosen is the one a command acts on, even where the bin
+    // table moved on without the grid hearing of it.
+    const QModelIndex chosen = PapierkorbDBGrid->currentIndex();
+    if (chosen.isValid() && chosen.row() != m_binModel->currentRow() &&
+        NotizDataModule->LoeschenTable.state() != DatasetState::Insert)
+        PapierkorbDBGridRowChanged(chosen.row());
 }
 
 void TZettlixForm::AktualisierenPapierMenuItemClick(QObject*)

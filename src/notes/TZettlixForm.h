@@ -60,6 +60,7 @@ public:
     void WiederherstellenZettlix(QObject* sender);
     void AktualisierenPapierMenuItemClick(QObject* sender);
     void PapierkorbDBGridRowChanged(int row);
+    void StandOnChosenBinRow();
 
     // The components.
     QMenu* DateiMenuItem;

@@ -111,6 +111,11 @@ int DatasetTableModel::currentRow() const
     return -1;
 }
 
+QList<QVariant> DatasetTableModel::identityOf(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].identity : QList<QVariant>();
+}
+
 bool DatasetTableModel::setCurrentRow(int row)
 {
     Table* t = table();

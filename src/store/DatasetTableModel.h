@@ -30,6 +30,8 @@ public:
 
     // The row of the table's current row, or -1.
     int currentRow() const;
+    // What identifies the row in the table (its number in the bin), or nothing.
+    QList<QVariant> identityOf(int row) const;
     // Moves the table to a row; false when it is no longer there.
     bool setCurrentRow(int row);
     void reload();

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void gridKeys();
     void aClickedRowThatIsGoneIsSaidSo();
     void aRowThatTookTheNumberOfAGoneOneIsAnother();
+    void binCommandsActOnTheChosenRow_data();
+    void binCommandsActOnTheChosenRow();
     void restoringARowPurgedMeanwhileChangesNothing();
     void deletingANoteGoneBeforeItWasShownSaysSo();
 
@@ -325,6 +327,36 @@ void TestRecycleBin::aRowThatTookTheNumberOfAGoneOneIsAnother()
     const int current = f->form().PapierkorbDBGrid->currentIndex().row();
     const QString shown = f->form().PapierkorbDBGrid->model()->index(current, 2).data().toString();
     QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), shown);
+}
+
+void TestRecycleBin::binCommandsActOnTheChosenRow_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("Wiederherstellen") << true;
+    QTest::newRow("Löschen") << false;
+}
+
+void TestRecycleBin::binCommandsActOnTheChosenRow()
+{
+    QFETCH(bool, restore);
+    f->select(u"Einkauf"_s);
+    f->form().LoeschenButton->click();
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    f->clickBinRow(0); // "Einkauf"
+    // The bin table moves on without the grid hearing of it (as when a refresh after a
+    // failure could not reach the server).
+    {
+        const QSignalBlocker quiet(NotizDataModule->LoeschenTable);
+        QVERIFY(
+            NotizDataModule->LoeschenTable.gotoRow(NotizDataModule->LoeschenTable.allRows()[1]));
+    }
+    NotesFixture::click(restore ? f->form().WiederButton : f->form().LoeschenButton);
+    QVERIFY(f->boxes().shown.isEmpty());
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    QVERIFY(rows(u"no_loe"_s)[0].contains(u"|Besprechung|"_s));
 }
 
 void TestRecycleBin::restoringARowPurgedMeanwhileChangesNothing()

@@ -1,6 +1,7 @@
 #include "SoakWorker.h"
 
 #include "Application.h"
+#include "DatasetTableModel.h"
 #include "DateTimeText.h"
 #include "MessageService.h"
 #include "NotizDataModule.h"
@@ -312,16 +313,14 @@ SoakWorker::Result SoakWorker::binCommand(bool restore, QString& note)
         return {};
     const int row = int(m_random.bounded(rows));
     note = grid->model()->index(row, 2).data().toString();
+    // The row chosen in the grid is the one that must go.
+    const auto* model = qobject_cast<const DatasetTableModel*>(grid->model());
+    const QVariant number = model ? model->identityOf(row).value(0) : QVariant();
     begin(restore ? QStringLiteral("restore") : QStringLiteral("purge"), note);
     m_form->ZettlixPageControl->setCurrentIndex(1);
     grid->setCurrentIndex(grid->model()->index(row, 2));
     if (!m_messages.isEmpty())
         return {QStringLiteral("error"), {}};
-    // The bin table must stand on the row chosen in the grid.
-    if (NotizDataModule->LoeschenTableBetref.asString() != note)
-        return {QStringLiteral("wrong"), QStringLiteral("the bin stands on %1")
-                                             .arg(NotizDataModule->LoeschenTableBetref.asString())};
-    const QVariant number = NotizDataModule->LoeschenTable.currentIdentity().value(0);
     if (restore)
         m_form->WiederherstellenZettlix(nullptr);
     else
