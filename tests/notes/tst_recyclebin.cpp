@@ -50,6 +50,7 @@ private Q_SLOTS:
 private:
     QStringList rows(const QString& table) const;
     void toBin();
+    void bothInTheBin();
 
     std::unique_ptr<NotesFixture> f;
 };
@@ -88,6 +89,17 @@ QStringList TestRecycleBin::rows(const QString& table) const
 void TestRecycleBin::toBin()
 {
     f->form().ZettlixPageControl->setCurrentIndex(1);
+}
+
+// Both notes deleted, and the bin shown by a click on its tab.
+void TestRecycleBin::bothInTheBin()
+{
+    f->select(u"Einkauf"_s);
+    f->form().LoeschenButton->click();
+    f->select(u"Besprechung"_s);
+    f->form().LoeschenButton->click();
+    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
 }
 
 void TestRecycleBin::deleteMovesTheWholeNote()
@@ -284,12 +296,7 @@ void TestRecycleBin::gridKeys()
 
 void TestRecycleBin::aClickedRowThatIsGoneIsSaidSo()
 {
-    f->select(u"Einkauf"_s);
-    f->form().LoeschenButton->click();
-    f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
-    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    bothInTheBin();
     f->clickBinRow(0); // "Einkauf", the bin table stands on it
     QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), u"Einkauf"_s);
     // Another user empties "Besprechung" out of the bin; this user then clicks its row.
@@ -306,12 +313,7 @@ void TestRecycleBin::aClickedRowThatIsGoneIsSaidSo()
 
 void TestRecycleBin::aRowThatTookTheNumberOfAGoneOneIsAnother()
 {
-    f->select(u"Einkauf"_s);
-    f->form().LoeschenButton->click();
-    f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
-    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    bothInTheBin();
     f->clickBinRow(0);
     // Another user takes "Besprechung" out of the bin and deletes another note, whose bin
     // row gets the number the gone one had.
@@ -339,12 +341,7 @@ void TestRecycleBin::binCommandsActOnTheChosenRow_data()
 void TestRecycleBin::binCommandsActOnTheChosenRow()
 {
     QFETCH(bool, restore);
-    f->select(u"Einkauf"_s);
-    f->form().LoeschenButton->click();
-    f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
-    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    bothInTheBin();
     f->clickBinRow(0); // "Einkauf"
     // The bin table moves on without the grid hearing of it (as when a refresh after a
     // failure could not reach the server).

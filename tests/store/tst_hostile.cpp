@@ -252,43 +252,38 @@ void TestHostile::movesBothWaysNeverWaitInACircle()
         TestDatabase::writeNote(bert, Stamp, u"bert"_s, u"Her"_s, true);
     }
     m_bert.reset();
-    std::atomic<int> bertsFailures = 0;
+    // Into the bin and back until done; the last error, if any.
+    const auto moveToAndFro = [](TNotizDataModule& module, const QString& subject,
+                                 const std::function<bool()>& done) {
+        QString error;
+        while (!done()) {
+            try {
+                showNote(module, subject);
+                moveNote(module.NotizQuery, module.LoeschenTable);
+                moveNote(module.LoeschenTable, module.SpeichernTable);
+            } catch (const Exception& e) {
+                error = e.message();
+            }
+        }
+        return error;
+    };
     std::atomic<bool> stop = false;
     QString bertsError;
     std::unique_ptr<QThread> other(QThread::create([&] {
         auto session = m_db->openAs(u"bert"_s);
         TNotizDataModule bert(session, u"bert"_s);
-        while (!stop) {
-            try {
-                showNote(bert, u"Her"_s);
-                moveNote(bert.NotizQuery, bert.LoeschenTable);
-                moveNote(bert.LoeschenTable, bert.SpeichernTable);
-            } catch (const Exception& e) {
-                ++bertsFailures;
-                bertsError = e.message();
-            }
-        }
+        bertsError = moveToAndFro(bert, u"Her"_s, [&stop] { return stop.load(); });
     }));
     other->start();
-    int annasFailures = 0;
-    QString annasError;
     TNotizDataModule anna(m_anna, u"anna"_s);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 3000) {
-        try {
-            showNote(anna, u"Hin"_s);
-            moveNote(anna.NotizQuery, anna.LoeschenTable);
-            moveNote(anna.LoeschenTable, anna.SpeichernTable);
-        } catch (const Exception& e) {
-            ++annasFailures;
-            annasError = e.message();
-        }
-    }
+    const QString annasError =
+        moveToAndFro(anna, u"Hin"_s, [&clock] { return clock.elapsed() >= 3000; });
     stop = true;
     other->wait();
-    QVERIFY2(annasFailures == 0, qPrintable(annasError));
-    QVERIFY2(bertsFailures == 0, qPrintable(bertsError));
+    QVERIFY2(annasError.isEmpty(), qPrintable(annasError));
+    QVERIFY2(bertsError.isEmpty(), qPrintable(bertsError));
 }
 
 QTEST_GUILESS_MAIN(TestHostile)
