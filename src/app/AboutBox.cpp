@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "MeiSmoothBlotter.h"
+#include "ModalDialog.h"
 #include "TaskMainForm.h"
 
 #include <QFrame>
@@ -103,9 +104,9 @@ void TAboutBox::Execute(QWidget* owner)
         if (TaskMainForm)
             TaskMainForm->SetAboutOpen(false);
     });
-    auto box = std::make_unique<TAboutBox>(owner);
+    auto box = std::make_unique<TAboutBox>(dialogOwner(owner));
     AboutBox = box.get();
-    box->exec();
+    execModal(*box, true);
 }
 
 } // namespace zettlix

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +31,27 @@ Widget* place(Widget* widget, const char* name, const QRect& geometry)
     widget->setGeometry(geometry);
     return widget;
 }
+
+// Tab moves on from the text to the next control, as the tab order says; Ctrl+Tab types
+// a tab into it.
+class CtrlTabTypesATab : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+                static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\t"));
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at)
 {
@@ -79,6 +101,8 @@ TEingabeForm::TEingabeForm(QWidget* owner)
     label(input, "Label4", QStringLiteral("Notiz"), {16, 88});
     Notiz = place(new QPlainTextEdit(input), "Notiz", {16, 104, 377, 124});
     Notiz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Notiz->setTabChangesFocus(true);
+    Notiz->installEventFilter(new CtrlTabTypesATab(Notiz));
 
     setTabOrder(OKButton, AbbrechenButton);
     setTabOrder(AbbrechenButton, Privat);

@@ -8,6 +8,7 @@
 #include "Dispatch.h"
 #include "Errors.h"
 #include "IniFile.h"
+#include "ModalDialog.h"
 #include "NoteMove.h"
 #include "NotizDataModule.h"
 #include "Session.h"
@@ -318,7 +319,9 @@ void TZettlixForm::createToolbar(QWidget* parent)
     MenuPanel = new QFrame(parent);
     MenuPanel->setObjectName(QStringLiteral("MenuPanel"));
     MenuPanel->setFixedHeight(32);
-    MenuPanel->setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus when the window opens, but neither it nor its buttons take it:
+    // a click on a button leaves the focus, and with it a pending text edit, in the memo.
+    MenuPanel->setFocusPolicy(Qt::NoFocus);
     const auto button = [this](const char* name, int x, const QString& hint, const char* picture,
                                void (TZettlixForm::*handler)(QObject*), bool enabled) {
         auto* b = new QToolButton(MenuPanel);
@@ -630,7 +633,7 @@ void TZettlixForm::NeuZettlix(QObject*)
     dialog->Notiz->clear();
     dialog->Absender->setText(TaskMainForm ? TaskMainForm->CurrentUserName() : QString());
     dialog->Zeitmarke->setText(dateTimeToText(QDateTime::currentDateTime()));
-    dialog->exec();
+    execModal(*dialog, true);
 }
 
 void TZettlixForm::OptionMenuItemClick(QObject*)
@@ -643,7 +646,7 @@ void TZettlixForm::OptionMenuItemClick(QObject*)
         if (TaskMainForm)
             TaskMainForm->ReadOptions();
     });
-    dialog->exec();
+    execModal(*dialog, true);
 }
 
 void TZettlixForm::AendernZettlix(QObject*)

@@ -75,6 +75,12 @@ e2e_start_zettlix() {
     E2E_PIDS+=($ZETTLIX_PID)
 }
 
+# Waits until the program has made its database's tables: e2e_wait_tables <file>
+e2e_wait_tables() {
+    e2e_wait 20 sqlite3 -cmd ".timeout 10000" "$1" "SELECT count(*) FROM notiz" ||
+        e2e_fail "no tables in $1"
+}
+
 # The visible windows of the program, one id a line.
 e2e_windows() {
     xdotool search --onlyvisible --class '^zettlix$' 2>/dev/null || true

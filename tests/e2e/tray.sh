@@ -51,13 +51,12 @@ e2e_wait 5 e2e_windows_at_least 2 || e2e_fail "no menu on a right click"
 xdotool key Down Return
 e2e_wait 5 xdotool search --onlyvisible --name '^Info$' || e2e_fail "no About dialog"
 about=$(xdotool search --onlyvisible --name '^Info$')
-# The modal dialog may block the icon; if the menu shows anyway, choose "Über ..." again.
-xdotool mousemove "$cx" "$cy" click 3
+# The icon answers while the dialog is open; "Über ..." again opens no second one.
 sleep 0.5
-if e2e_windows_at_least 3; then
-    xdotool key Down Return
-    sleep 0.5
-fi
+xdotool mousemove "$cx" "$cy" click 3
+e2e_wait 5 e2e_windows_at_least 3 || e2e_fail "no menu while the About dialog is open"
+xdotool key Down Return
+sleep 0.5
 [[ $(xdotool search --onlyvisible --name '^Info$' | wc -l) == 1 ]] || e2e_fail "a second About dialog"
 read -r ax ay aw ah <<<"$(e2e_geometry "$about")"
 ((aw == 327 && ah == 216)) || e2e_fail "About dialog of ${aw}x$ah"

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void deletedMeanwhileFailsBackToBrowsing();
     void concurrentEditIsNotOverwritten();
     void editStartsFromTheStoredText();
+    void toolbarClicksKeepTheEdit();
     void anEditKeepsTheTextItRestsOn();
     void renameStoresTheSubject();
     void renameRefusals_data();
@@ -269,6 +270,26 @@ void TestNoteCommands::editStartsFromTheStoredText()
     QTest::keyClicks(memo, u"von mir"_s);
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(stored(u"Einkauf"_s), u"Brot\nvon bert\nvon mir"_s);
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestNoteCommands::toolbarClicksKeepTheEdit()
+{
+    f->clickNode(u"Einkauf"_s);
+    NotesFixture::click(f->form().AendernButton);
+    QPlainTextEdit* memo = f->form().NotizMemo;
+    QTRY_VERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, u" und Milch"_s);
+    // "Ändern" once more with the mouse: the typed text stays, and the edit with it.
+    NotesFixture::click(f->form().AendernButton);
+    QCOMPARE(memo->toPlainText(), u"Brot und Milch"_s);
+    QCOMPARE(state(), u"editing"_s);
+    QVERIFY(memo->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), u", Butter"_s);
+    NotesFixture::click(f->form().SpeichernButton);
+    QCOMPARE(stored(u"Einkauf"_s), u"Brot und Milch, Butter"_s);
+    QCOMPARE(state(), u"browsing"_s);
     QVERIFY(f->boxes().shown.isEmpty());
 }
 

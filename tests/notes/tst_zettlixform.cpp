@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void newNoteKeepsTheTimeOfOpening();
     void newNoteRefusals_data();
     void newNoteRefusals();
+    void tabLeavesTheNewNotesText();
     void optionsDialogWritesTheOption_data();
     void optionsDialogWritesTheOption();
     void optionsWriteFailureKeepsTheOption();
@@ -78,6 +80,8 @@ private Q_SLOTS:
     void hintsGoToTheStatusBar();
     void appExceptionTellsKeyViolations();
     void aboutOpensOnceFromEitherPlace();
+    void dialogsOpenInTheMiddleOfTheScreen_data();
+    void dialogsOpenInTheMiddleOfTheScreen();
     void toolbarAndMenusAsDesigned();
 
 private:
@@ -222,6 +226,30 @@ void TestZettlixForm::newNoteRefusals_data()
     QTest::newRow("empty subject") << ""
                                    << "Field 'Betref' must have a value."
                                    << "Zettlix";
+}
+
+void TestZettlixForm::tabLeavesTheNewNotesText()
+{
+    f->openWindow();
+    QString text;
+    QString afterTab;
+    whenShown<TEingabeForm>([&](TEingabeForm& dialog) {
+        QTRY_VERIFY(dialog.Betref->hasFocus());
+        QTest::keyClicks(dialog.Betref, u"Liste"_s);
+        QTest::keyClick(dialog.Betref, Qt::Key_Tab);
+        QTRY_VERIFY(dialog.Notiz->hasFocus());
+        QTest::keyClicks(dialog.Notiz, u"a"_s);
+        QTest::keyClick(dialog.Notiz, Qt::Key_Tab, Qt::ControlModifier); // a tab in the text
+        QTest::keyClicks(dialog.Notiz, u"b"_s);
+        text = dialog.Notiz->toPlainText();
+        QTest::keyClick(dialog.Notiz, Qt::Key_Tab); // on to the next control
+        afterTab =
+            QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"nothing"_s;
+        dialog.reject();
+    });
+    NotesFixture::click(f->form().NeuButton);
+    QCOMPARE(text, u"a\tb"_s);
+    QCOMPARE(afterTab, u"OKButton"_s);
 }
 
 void TestZettlixForm::newNoteRefusals()
@@ -434,6 +462,39 @@ void TestZettlixForm::appExceptionTellsKeyViolations()
     // It stays the handler once the window is gone.
     f->closeWindow();
     QVERIFY(Application::instance()->onException());
+}
+
+void TestZettlixForm::dialogsOpenInTheMiddleOfTheScreen_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("About") << "Info";
+    QTest::newRow("Neu") << "Neu";
+    QTest::newRow("Optionen") << "Optionen";
+}
+
+void TestZettlixForm::dialogsOpenInTheMiddleOfTheScreen()
+{
+    QFETCH(QString, dialog);
+    f->openWindow();
+    f->form().move(0, 0); // in a corner: a dialog centred over it would be there too
+    QPoint centre;
+    whenShown<QDialog>([&](QDialog& shown) {
+        QCOMPARE(shown.windowTitle(), dialog);
+        centre = shown.frameGeometry().center();
+        shown.reject();
+    });
+    if (dialog == u"Info")
+        f->form().UeberMenuItem->trigger();
+    else if (dialog == u"Neu")
+        NotesFixture::click(f->form().NeuButton);
+    else
+        f->form().OptionMenuItem->trigger();
+    const QPoint screen = f->form().screen()->availableGeometry().center();
+    QVERIFY2((centre - screen).manhattanLength() <= 4,
+             qPrintable(u"at %1,%2, screen centre %3,%4"_s.arg(centre.x())
+                            .arg(centre.y())
+                            .arg(screen.x())
+                            .arg(screen.y())));
 }
 
 void TestZettlixForm::aboutOpensOnceFromEitherPlace()

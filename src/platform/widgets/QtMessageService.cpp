@@ -1,5 +1,7 @@
 #include "QtMessageService.h"
 
+#include "ModalDialog.h"
+
 #include <QMessageBox>
 
 #include <memory>
@@ -18,9 +20,9 @@ int QtMessageService::show(const QString& text, const QString& caption, int flag
         icon = QMessageBox::Information;
     else if (flags & MessageFlags::IconError)
         icon = QMessageBox::Critical;
-    auto box = std::make_unique<QMessageBox>(icon, caption, text, QMessageBox::Ok);
+    auto box = std::make_unique<QMessageBox>(icon, caption, text, QMessageBox::Ok, dialogOwner());
     m_open.append(box.get());
-    box->exec();
+    execModal(*box, false);
     m_open.removeAll(box.get());
     return IdOk;
 }

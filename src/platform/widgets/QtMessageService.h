@@ -9,7 +9,7 @@ class QMessageBox;
 
 namespace zettlix {
 
-// Message boxes on the screen, modal over the application's windows.
+// Message boxes on the screen, modal over the window they belong to (ModalDialog.h).
 class QtMessageService final : public MessageService
 {
 public:
