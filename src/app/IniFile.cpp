@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "PlainFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,12 +177,13 @@ void IniFile::write(const BoolKey& key, bool value)
 
 QString IniFile::readString(QStringView section, QStringView key) const
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    // Anything but a plain file that can be read counts as no file.
+    const PlainFile file = PlainFile::read(path());
+    if (file.status != PlainFile::Status::Read)
         return {};
     bool inSection = false;
     bool sectionSeen = false;
-    for (const QByteArray& raw : splitLines(file.readAll())) {
+    for (const QByteArray& raw : splitLines(file.content)) {
         const QString line = trimmedLine(raw);
         if (const auto name = sectionOf(line)) {
             // Only the first section of a name counts, as with the profile functions.
@@ -207,6 +210,8 @@ void IniFile::writeString(QStringView section, QStringView key, const QString& v
 
     QFileInfo info(target);
     QList<QByteArray> lines;
+    if (PlainFile::isSomethingElse(target))
+        throw fail();
     if (info.exists()) {
         // Renaming over a file that may not be written would overrule its permissions. A
         // file without any write bit counts as read-only even for root, like a read-only
@@ -214,10 +219,10 @@ void IniFile::writeString(QStringView section, QStringView key, const QString& v
         constexpr auto AnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
         if (!info.isWritable() || !(info.permissions() & AnyWrite))
             throw fail();
-        QFile file(target);
-        if (!file.open(QIODevice::ReadOnly))
+        const PlainFile file = PlainFile::read(target);
+        if (file.status != PlainFile::Status::Read)
             throw fail();
-        lines = splitLines(file.readAll());
+        lines = splitLines(file.content);
     } else if (!QDir().mkpath(info.absolutePath())) {
         throw fail();
     }

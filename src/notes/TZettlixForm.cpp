@@ -27,12 +27,14 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -380,6 +382,8 @@ void TZettlixForm::createPages()
 
     TopicsTreeView = new TopicsTreeWidget;
     TopicsTreeView->setObjectName(QStringLiteral("TopicsTreeView"));
+    // As narrow as the settings say: the splitter would keep it at its size hint.
+    TopicsTreeView->setMinimumWidth(1);
     TopicsTreeView->setHeaderHidden(true);
     TopicsTreeView->setRootIsDecorated(false);
     TopicsTreeView->setIndentation(19);
@@ -480,12 +484,14 @@ void TZettlixForm::FormCreate()
                 m_binModel->index(row, current.isValid() ? current.column() : 0));
     });
 
+    // The values are applied as they stand, but the window is never larger than its
+    // screen: a size of two thousand million pixels would take the machine down.
     IniFile settings(SettingsFileName.toString());
     move(settings.read(SettingsKeys::Left), y());
-    m_outerSize.setWidth(settings.read(SettingsKeys::Width));
+    m_outerSize.setWidth(std::min(settings.read(SettingsKeys::Width), availableSize().width()));
     resize(m_outerSize.width(), height());
     move(x(), settings.read(SettingsKeys::Top));
-    m_outerSize.setHeight(settings.read(SettingsKeys::Height));
+    m_outerSize.setHeight(std::min(settings.read(SettingsKeys::Height), availableSize().height()));
     resize(width(), m_outerSize.height());
     SetGrabBarPosition(settings.read(SettingsKeys::BreiteTreeView));
 }
@@ -523,6 +529,14 @@ void TZettlixForm::SetGrabBarPosition(int x)
 {
     const int total = std::max(ZettlixGrabBar->width(), x + 50);
     ZettlixGrabBar->setSizes({x, total - x - ZettlixGrabBar->handleWidth()});
+}
+
+QSize TZettlixForm::availableSize() const
+{
+    const QScreen* at = QGuiApplication::screenAt(pos());
+    if (!at)
+        at = screen() ? screen() : QGuiApplication::primaryScreen();
+    return at ? at->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void TZettlixForm::correctOuterSize()

@@ -122,6 +122,7 @@ private:
     void createPages();
     void attachTreeChangeHandler(bool attached);
     void correctOuterSize();
+    QSize availableSize() const;
     bool onNotesPage() const;
 
     NotifyEvent m_savedOnHint;

@@ -1,21 +1,16 @@
 #include "DatabaseLocation.h"
 
 #include "Errors.h"
+#include "PlainFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zettlix {
 
@@ -86,37 +81,22 @@ struct AliasEntry
     throw EDatabaseError(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message));
 }
 
-// The whole file, read without waiting: a pipe or a device in its place is refused.
+// The whole file: one that exists but is no plain readable file is an error.
 QByteArray readConfigFile(const QString& file)
 {
-    constexpr qint64 Largest = 1 << 20;
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw EDatabaseError(QStringLiteral("Cannot read %1: %2")
-                                 .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    const PlainFile read = PlainFile::read(file);
+    switch (read.status) {
+    case PlainFile::Status::Read:
+        return read.content;
+    case PlainFile::Status::NotAFile:
         throw EDatabaseError(QStringLiteral("Cannot read %1: it is not a file").arg(file));
-    if (info.st_size > Largest)
+    case PlainFile::Status::TooLarge:
         throw EDatabaseError(QStringLiteral("Cannot read %1: it is too large").arg(file));
-    QByteArray content(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t got = ::read(fd, content.data() + done, std::size_t(content.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw EDatabaseError(QStringLiteral("Cannot read %1: %2")
-                                     .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
-        if (got == 0)
-            break;
-        done += got;
+    case PlainFile::Status::Missing:
+    case PlainFile::Status::Unreadable:
+        break;
     }
-    content.truncate(done);
-    return content;
+    throw EDatabaseError(QStringLiteral("Cannot read %1: %2").arg(file, read.error));
 }
 
 // Reads a configuration file strictly: comments (# or ;), blank lines, [sections] and

@@ -5,6 +5,8 @@
 #include "Engine.h"
 #include "Errors.h"
 
+#include <QTextBoundaryFinder>
+
 namespace zettlix {
 
 Field::Field(Dataset& dataset, int index, FieldDef def)
@@ -12,6 +14,19 @@ Field::Field(Dataset& dataset, int index, FieldDef def)
 {}
 
 namespace {
+
+// Where a text may be cut to keep at most `size` of its UTF-16 units: between two
+// grapheme clusters, so that no character is cut in half (a surrogate pair, a letter and
+// its combining mark, an emoji and its modifier).
+qsizetype lastBoundaryWithin(const QString& text, qsizetype size)
+{
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    boundaries.setPosition(size);
+    if (boundaries.isAtBoundary())
+        return size;
+    const qsizetype previous = boundaries.toPreviousBoundary();
+    return previous < 0 ? 0 : previous;
+}
 
 QDateTime localDateTime(const QDateTime& naive)
 {
@@ -137,7 +152,7 @@ QVariant Field::forWriting(const QVariant& value) const
     QString text = normal.toString();
     text.remove(QChar(0));
     if (m_def.type == FieldType::String && m_def.size > 0 && text.size() > m_def.size)
-        text.truncate(m_def.size);
+        text.truncate(lastBoundaryWithin(text, m_def.size));
     return text;
 }
 

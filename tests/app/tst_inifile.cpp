@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace zettlix;
 using test::TempConfig;
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void writesTheDocumentedForm();
     void writeReplacesOnlyItsKey();
     void readOnlyFileRefusesWrite();
+    void onlyAPlainFileIsTheFile_data();
+    void onlyAPlainFileIsTheFile();
     void writeSurvivesBeingKilled();
 
 private:
@@ -229,6 +232,33 @@ void TestIniFile::readOnlyFileRefusesWrite()
     }
     QCOMPARE(config.read(), before);
     QCOMPARE(ini.read(SettingsKeys::Left), 1);
+}
+
+void TestIniFile::onlyAPlainFileIsTheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a named pipe nobody writes to") << "pipe";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestIniFile::onlyAPlainFileIsTheFile()
+{
+    QFETCH(QString, kind);
+    TempConfig config;
+    const QString path = config.filePath(QStringLiteral("Zettlix.ini"));
+    if (kind == u"pipe")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else
+        QVERIFY(QDir().mkpath(path));
+    // Read as no file at all, at once; written, refused with the usual message.
+    IniFile ini(QStringLiteral("Zettlix.ini"));
+    QCOMPARE(ini.read(SettingsKeys::Width), 454);
+    try {
+        ini.write(SettingsKeys::Width, 500);
+        QFAIL("the write should have failed");
+    } catch (const EIniFileException& e) {
+        QCOMPARE(e.message(), QStringLiteral("Unable to write to Zettlix.ini"));
+    }
 }
 
 // The writer is killed at random moments while it rewrites the file; every kill must

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void optionsDialogWritesTheOption();
     void optionsWriteFailureKeepsTheOption();
     void geometryIsSavedAndRestored();
+    void oddGeometryFromTheSettings();
     void pageChangeEnablesCommands();
     void hintsGoToTheStatusBar();
     void appExceptionTellsKeyViolations();
@@ -379,6 +380,22 @@ void TestZettlixForm::geometryIsSavedAndRestored()
     QVERIFY(!ZettlixForm);
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, u"Unable to write to Zettlix.ini."_s);
+}
+
+void TestZettlixForm::oddGeometryFromTheSettings()
+{
+    // A huge window would cover the tray and take gigabytes: never larger than the screen.
+    f->config().write("[Position]\nWidth=2147483647\nHeight=2147483647\nBreiteTreeView=5\n");
+    f->openWindow();
+    const QSize screen = f->form().screen()->availableGeometry().size();
+    QVERIFY2(f->form().frameGeometry().width() <= screen.width() &&
+                 f->form().frameGeometry().height() <= screen.height(),
+             qPrintable(u"%1x%2"_s.arg(f->form().frameGeometry().width())
+                            .arg(f->form().frameGeometry().height())));
+    // A tree narrower than the splitter would make it is kept as it is.
+    QCOMPARE(f->form().GrabBarPosition(), 5);
+    f->closeWindow();
+    QVERIFY(f->config().read().contains("BreiteTreeView=5\n"));
 }
 
 void TestZettlixForm::pageChangeEnablesCommands()

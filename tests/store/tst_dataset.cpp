@@ -167,6 +167,16 @@ void TestDataset::valuesRoundTrip_data()
     QTest::newRow("60 characters cut to 50")
         << QString(60, QLatin1Char('x')) << "" << QString(50, QLatin1Char('x'));
     QTest::newRow("long text kept whole") << "lang" << QString(300000, QLatin1Char('t')) << "lang";
+    // Cut at whole characters: never half of a surrogate pair, nor part of a cluster.
+    QTest::newRow("emoji across the cut")
+        << QString(49, QLatin1Char('x')) + QStringLiteral("\U0001F600") << ""
+        << QString(49, QLatin1Char('x'));
+    QTest::newRow("emoji with a skin tone across the cut")
+        << QString(47, QLatin1Char('x')) + QStringLiteral("\U0001F44D\U0001F3FD") << ""
+        << QString(47, QLatin1Char('x'));
+    QTest::newRow("umlaut of two code points across the cut")
+        << QString(49, QLatin1Char('x')) + QStringLiteral("a\u0308") << ""
+        << QString(49, QLatin1Char('x'));
 }
 
 void TestDataset::valuesRoundTrip()
