@@ -11,6 +11,7 @@
 #include "ModalDialog.h"
 #include "NoteMove.h"
 #include "NotizDataModule.h"
+#include "PapierkorbGrid.h"
 #include "Session.h"
 #include "TAenderungThread.h"
 #include "TDataTopik.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -429,7 +431,13 @@ void TZettlixForm::createPages()
     PapierKorbTabSheet->setObjectName(QStringLiteral("PapierKorbTabSheet"));
     auto* binLayout = new QVBoxLayout(PapierKorbTabSheet);
     binLayout->setContentsMargins(0, 0, 0, 0);
-    PapierkorbDBGrid = new QTableView;
+    auto* grid = new PapierkorbGrid;
+    grid->onEditing = [this](const QModelIndex& cell) {
+        bool allowed = false;
+        dispatch(this, [&] { allowed = PapierkorbDBGridEditing(cell.row()); })();
+        return allowed;
+    };
+    PapierkorbDBGrid = grid;
     PapierkorbDBGrid->setObjectName(QStringLiteral("PapierkorbDBGrid"));
     PapierkorbDBGrid->verticalHeader()->hide();
     PapierkorbDBGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -697,6 +705,26 @@ void TZettlixForm::SpeichernZettlix(QObject*)
     if (!onNotesPage())
         return;
     app().cursor().set(Cursor::HourGlass);
+    // A refused save keeps the user's words: they go to the clipboard, and the message
+    // says so. The rest of the command goes as it always does.
+    const QString typed = NotizMemo->toPlainText();
+    const auto keepTyped = [&typed](const std::exception& e) {
+        QGuiApplication::clipboard()->setText(typed);
+        const QString message = withFullStop(exceptionMessage(e)) +
+                                QStringLiteral(" Ihr Text ist in der Zwischenablage.");
+        if (const auto* engine = dynamic_cast<const EDBEngineError*>(&e))
+            return EDBEngineError(message, engine->errors());
+        return EDBEngineError(message, {});
+    };
+    try {
+        saveMemo();
+    } catch (const std::exception& e) {
+        throw keepTyped(e);
+    }
+}
+
+void TZettlixForm::saveMemo()
+{
     Table& table = NotizDataModule->SpeichernTable;
     guardedWithCleanUp(
         [&] {
@@ -815,6 +843,19 @@ void TZettlixForm::PapierkorbDBGridRowChanged(int row)
         return;
     NotizDataModule->LoeschenTable.resetAfterFailure();
     throw EDBEngineError::recordChanged();
+}
+
+bool TZettlixForm::PapierkorbDBGridEditing(int row)
+{
+    // A new row may be typed into; a stored one is refused by the data module's guard
+    // at the start of the edit, before anything is typed.
+    Table& bin = NotizDataModule->LoeschenTable;
+    if (bin.state() == DatasetState::Insert && row == m_binModel->currentRow())
+        return true;
+    if (row != m_binModel->currentRow())
+        PapierkorbDBGridRowChanged(row);
+    bin.edit();
+    return true;
 }
 
 void TZettlixForm::StandOnChosenBinRow()

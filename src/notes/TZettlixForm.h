@@ -61,6 +61,7 @@ public:
     void AktualisierenPapierMenuItemClick(QObject* sender);
     void PapierkorbDBGridRowChanged(int row);
     void StandOnChosenBinRow();
+    bool PapierkorbDBGridEditing(int row);
 
     // The components.
     QMenu* DateiMenuItem;
@@ -122,6 +123,7 @@ private:
     void createPages();
     void attachTreeChangeHandler(bool attached);
     void correctOuterSize();
+    void saveMemo();
     QSize availableSize() const;
     bool onNotesPage() const;
 

@@ -19,7 +19,7 @@ e2e_start_x
 e2e_start_tray
 XDG_CONFIG_HOME="$E2E_TMP/a" e2e_start_zettlix "$ZETTLIX" a
 A=$ZETTLIX_PID
-e2e_wait 10 test -f "$db" || e2e_fail "no database"
+e2e_wait_tables "$db"
 sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
     ('2026-12-14 09:15:00', 'anna', 'Besprechung', 'Raum 3, 10 Uhr', 0),
     ('2026-12-14 10:00:00', 'bert', 'Einkauf', 'Brot', 0)"

@@ -35,7 +35,7 @@ e2e_start_x
 e2e_start_tray
 e2e_start_zettlix "$ZETTLIX" first
 e2e_wait_icon
-e2e_wait 10 test -f "$(db)" || e2e_fail "no database was created"
+e2e_wait_tables "$(db)"
 [[ $(watch_pictures 2) == pad ]] || e2e_fail "the icon blinks before any change"
 
 foreign_insert 1

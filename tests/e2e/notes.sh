@@ -14,7 +14,7 @@ e2e_start_tray
 e2e_start_zettlix "$ZETTLIX" zettlix
 e2e_wait_icon
 db="$XDG_DATA_HOME/zettlix/Zettlix.db"
-e2e_wait 10 test -f "$db" || e2e_fail "no database"
+e2e_wait_tables "$db"
 me=$(id -un)
 sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
     ('2026-12-14 09:15:00', '$me', 'Einkaufsliste', 'Brot, Milch, Käse', 0),

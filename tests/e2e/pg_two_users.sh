@@ -21,6 +21,11 @@ cleanup_users() {
 }
 trap 'cleanup_users; e2e_cleanup' EXIT
 
+# The other users run a copy of the program they may reach: the checkout may lie under a
+# folder of mode 0700 (a home folder, a private temporary folder).
+cp "$ZETTLIX" "$E2E_TMP/zettlix"
+chmod 755 "$E2E_TMP" "$E2E_TMP/zettlix"
+ZETTLIX=$E2E_TMP/zettlix
 psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $db"
 "$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}" >/dev/null
 chmod o+rx "$ZETTLIX_TEST_PGHOST" # the users reach the server's socket

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -23,6 +24,9 @@ using test::NotesFixture;
 namespace {
 
 const QDateTime Stamp(QDate(2026, 12, 14), QTime(9, 15, 0));
+// A save that was refused keeps the typed text on the clipboard and says so.
+const QString RefusedSave =
+    u"Record changed or deleted by another user. Ihr Text ist in der Zwischenablage."_s;
 
 } // namespace
 
@@ -214,8 +218,8 @@ void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing_data()
 {
     QTest::addColumn<bool>("beforeAendern");
     QTest::addColumn<QString>("message");
-    QTest::newRow("deleted before Ändern") << true << "Record changed or deleted by another user.";
-    QTest::newRow("deleted while edited") << false << "Record changed or deleted by another user.";
+    QTest::newRow("deleted before Ändern") << true << RefusedSave;
+    QTest::newRow("deleted while edited") << false << RefusedSave;
 }
 
 void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing()
@@ -241,16 +245,22 @@ void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing()
 
 void TestNoteCommands::concurrentEditIsNotOverwritten()
 {
-    f->select(u"Einkauf"_s);
-    f->form().AendernButton->click();
+    QApplication::clipboard()->clear();
+    f->clickNode(u"Einkauf"_s);
+    NotesFixture::click(f->form().AendernButton);
     auto other = std::make_shared<Session>(f->session().location());
     other->execSql(u"UPDATE notiz SET \"Notiz\" = 'von bert' WHERE \"Betref\" = 'Einkauf'"_s);
-    typeInMemo(u"von mir"_s);
-    f->form().SpeichernButton->click();
+    QTRY_VERIFY(f->form().NotizMemo->hasFocus());
+    QTest::keyClick(f->form().NotizMemo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(f->form().NotizMemo, u" und von mir"_s);
+    NotesFixture::click(f->form().SpeichernButton);
     QCOMPARE(stored(u"Einkauf"_s), u"von bert"_s);
+    // Nothing is overwritten, and nothing the user typed is lost: it is on the clipboard.
     QCOMPARE(f->boxes().shown.size(), 1);
-    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QCOMPARE(f->boxes().shown[0].text, RefusedSave);
+    QCOMPARE(QApplication::clipboard()->text(), u"Brot und von mir"_s);
     QCOMPARE(state(), u"browsing"_s);
+    QCOMPARE(f->form().NotizMemo->toPlainText(), QString());
 }
 
 void TestNoteCommands::editStartsFromTheStoredText()
@@ -310,7 +320,7 @@ void TestNoteCommands::anEditKeepsTheTextItRestsOn()
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(stored(u"Einkauf"_s), u"Brot, Butter"_s);
     QCOMPARE(f->boxes().shown.size(), 1);
-    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    QCOMPARE(f->boxes().shown[0].text, RefusedSave);
     QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
 }
 

@@ -265,20 +265,15 @@ void TestRecycleBin::failingStepLeavesBothTablesAsTheyWere()
 
 void TestRecycleBin::gridKeys()
 {
-    f->select(u"Einkauf"_s);
-    f->form().LoeschenButton->click();
-    f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
-    toBin();
+    bothInTheBin();
     QTableView* grid = f->form().PapierkorbDBGrid;
-    grid->setFocus();
-    grid->setCurrentIndex(grid->model()->index(0, 2));
-    // Typing into a stored row is refused.
-    QTest::keyClick(grid, Qt::Key_X);
-    if (auto* editor = grid->findChild<QLineEdit*>(); editor && editor->isVisible())
-        QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(f->boxes().shown.size(), 1);
+    f->clickBinRow(0);
+    // Typing into a stored row is refused at once: no editor opens.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, u"Man darf diese Datensatz nicht verändern..."_s);
+    QVERIFY(!grid->findChild<QLineEdit*>() || !grid->findChild<QLineEdit*>()->isVisible());
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
     QCOMPARE(rows(u"no_loe"_s).size(), 2);
     // Ctrl+Del removes the current row without a question.
     grid->setFocus();
@@ -292,6 +287,23 @@ void TestRecycleBin::gridKeys()
     QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
     QCOMPARE(rows(u"no_loe"_s).size(), 1);
     QCOMPARE(f->boxes().shown.size(), 1);
+
+    // A new row typed into and left: its post fails for the missing values, and
+    // "Löschen" then discards it without trying to write it again.
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Right); // "Betref"
+    QTest::keyClicks(QApplication::focusWidget(), u"Neu"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Insert);
+    f->clickBinRow(0);
+    QCOMPARE(f->boxes().shown.size(), 2);
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Insert);
+    NotesFixture::click(f->form().LoeschenButton);
+    QCOMPARE(f->boxes().shown.size(), 2);
+    QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    QCOMPARE(grid->model()->rowCount(), 1);
 }
 
 void TestRecycleBin::aClickedRowThatIsGoneIsSaidSo()

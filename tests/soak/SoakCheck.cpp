@@ -23,10 +23,12 @@ bool changesNotes(const Command& command)
     return command.name != u"purge" && command.name != u"refresh";
 }
 
-// A message without its full stop and without the database it names, which differs from
-// one user to the next.
+// A message without its full stop, without the note that a refused save left the typed
+// text on the clipboard, and without the database it names, which differs from one user
+// to the next.
 QString plain(QString message)
 {
+    message.remove(QStringLiteral(" Ihr Text ist in der Zwischenablage."));
     while (message.endsWith(u'.'))
         message.chop(1);
     static const QRegularExpression database(QStringLiteral(R"(database "[^"]*" \(.*\))"));
