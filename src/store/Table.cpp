@@ -277,17 +277,25 @@ void Table::checkWritten(const QSqlQuery& statement) const
         throw EDBEngineError::recordChanged();
 }
 
-void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<QVariant>&)
+void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<QVariant>& original)
 {
+    const Engine& engine = session().engine();
+    // An update writes only what the edit changed: a value another program stored in a
+    // form of its own stays as it is stored.
     QStringList columns;
     QVariantList binds;
     QList<QVariant> written(qsizetype(fields().size()));
     for (const auto& field : fields()) {
         if (field->calculated())
             continue;
+        const int i = field->index();
+        if (!inserting && values[i] == original.value(i)) {
+            written[i] = engine.storedBind(field->dataType(), m_stored[i]);
+            continue;
+        }
         columns.append(quoted(field->fieldName()));
-        binds.append(bindable(field->dataType(), values[field->index()]));
-        written[field->index()] = binds.back();
+        binds.append(bindable(field->dataType(), values[i]));
+        written[i] = binds.back();
     }
 
     Session::Transaction transaction(session());
@@ -312,10 +320,13 @@ void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<
             rowId = {statement.value(0)};
         }
     } else {
-        // Changed only if it is still exactly the row the edit began with.
+        // Changed only if it is still exactly the row the edit began with; an edit that
+        // changed nothing still writes (the row counts as changed, as in a save of it).
         QStringList assignments;
         for (const QString& column : std::as_const(columns))
             assignments.append(column + QStringLiteral(" = ?"));
+        if (assignments.isEmpty())
+            assignments.append(QStringLiteral("%1 = %1").arg(orderColumns().front()));
         const Condition unchanged = sameRow(m_identity, m_stored);
         QSqlQuery statement =
             session().prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")

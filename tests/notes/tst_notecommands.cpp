@@ -435,6 +435,10 @@ void TestNoteCommands::rowsOfOtherProgramsAreNotesLikeAnyOther_data()
         << "'2026-12-14 09:20:00', 'anna', 'Umlaut', CAST(X'4BE47365' AS TEXT), 0"
         << "Umlaut"
         << "K\uFFFDse";
+    // An older version cut a subject inside an emoji: half a surrogate pair, as bytes.
+    QTest::newRow("half an emoji")
+        << "'2026-12-14 09:20:00', 'anna', CAST(X'48616C62EDA0BD' AS TEXT), 'Text', 0"
+        << u"Halb\uFFFD"_s << u"Text"_s;
     QTest::newRow("Privat=2") << "'2026-12-14 09:20:00', '%ME%', 'Zwei', 'Text', 2"
                               << "Zwei"
                               << "Text";
