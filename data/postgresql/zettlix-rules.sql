@@ -47,8 +47,39 @@ BEGIN
     RETURN NEW;
 END $$;
 
+-- A member writes under another user's name only by moving a note: a bin row of another
+-- user's note is a deletion, and the note is gone from the notes when the transaction
+-- ends; a note of another user's is a restore, and its bin row is gone by then. Without
+-- these, a copy into the bin kept beside the note could come back as a second note under
+-- its author's name. The administrator (a superuser: an import, say) is not held to it.
+CREATE OR REPLACE FUNCTION public.zettlix_moved() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    left_behind boolean;
+BEGIN
+    IF NEW."Absender" = session_user
+       OR (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = session_user) THEN
+        RETURN NULL;
+    END IF;
+    IF TG_RELID = 'public.no_loe'::regclass THEN
+        SELECT EXISTS (SELECT FROM public.notiz n WHERE n."Zeitmarke" = NEW."Zeitmarke"
+                         AND n."Absender" = NEW."Absender" AND n."Betref" = NEW."Betref")
+            INTO left_behind;
+    ELSE
+        SELECT EXISTS (SELECT FROM public.no_loe b WHERE b."Zeitmarke" = NEW."Zeitmarke"
+                         AND b."Absender" = NEW."Absender" AND b."Betref" = NEW."Betref")
+            INTO left_behind;
+    END IF;
+    IF left_behind THEN
+        RAISE EXCEPTION 'new row violates row-level security policy: another user''s note is only moved between the notes and the bin, not copied'
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NULL;
+END $$;
+
 REVOKE ALL ON FUNCTION public.zettlix_count(), public.zettlix_notify(),
-    public.zettlix_keep_author(), public.zettlix_lock_counter(text) FROM PUBLIC;
+    public.zettlix_keep_author(), public.zettlix_lock_counter(text), public.zettlix_moved()
+    FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zettlix_lock_counter(text) TO zettlix_users;
 
 DROP TRIGGER IF EXISTS notiz_counts ON public.notiz;
@@ -56,6 +87,8 @@ DROP TRIGGER IF EXISTS no_loe_counts ON public.no_loe;
 DROP TRIGGER IF EXISTS notiz_notifies ON public.notiz;
 DROP TRIGGER IF EXISTS no_loe_notifies ON public.no_loe;
 DROP TRIGGER IF EXISTS notiz_keeps_author ON public.notiz;
+DROP TRIGGER IF EXISTS notiz_moved ON public.notiz;
+DROP TRIGGER IF EXISTS no_loe_moved ON public.no_loe;
 CREATE TRIGGER notiz_counts AFTER INSERT OR UPDATE OR DELETE ON public.notiz
     FOR EACH ROW EXECUTE FUNCTION public.zettlix_count();
 CREATE TRIGGER no_loe_counts AFTER INSERT OR UPDATE OR DELETE ON public.no_loe
@@ -66,6 +99,10 @@ CREATE TRIGGER no_loe_notifies AFTER INSERT OR UPDATE OR DELETE ON public.no_loe
     FOR EACH STATEMENT EXECUTE FUNCTION public.zettlix_notify();
 CREATE TRIGGER notiz_keeps_author BEFORE UPDATE ON public.notiz
     FOR EACH ROW EXECUTE FUNCTION public.zettlix_keep_author();
+CREATE CONSTRAINT TRIGGER notiz_moved AFTER INSERT ON public.notiz
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.zettlix_moved();
+CREATE CONSTRAINT TRIGGER no_loe_moved AFTER INSERT ON public.no_loe
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.zettlix_moved();
 
 REVOKE ALL ON public.notiz, public.no_loe, public.zettlix_changes, public.zettlix_schema
     FROM zettlix_users;

@@ -21,6 +21,14 @@ void PostgresEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation&
 void PostgresEngine::afterOpen(Session& session)
 {
     QSqlQuery query(session.database());
+    // Before anything else: a lock that another session holds ends a statement after a
+    // short wait, not never; names mean the tables in public, not a schema named after the
+    // user; time stamps as text read "yyyy-MM-dd HH:mm:ss", whatever the server's default.
+    for (const QString& setting :
+         {QStringLiteral("SET lock_timeout = %1").arg(Engine::LockWaitMs),
+          QStringLiteral("SET search_path = public"), QStringLiteral("SET DateStyle = ISO")})
+        if (!query.exec(setting))
+            session.raise(query.lastError());
     if (!query.exec(QStringLiteral("SELECT version FROM zettlix_schema")) || !query.next())
         throw EDatabaseError(QStringLiteral("Cannot open %1: it holds no Zettlix tables; an "
                                             "administrator sets them up first (see README)")
@@ -33,12 +41,6 @@ void PostgresEngine::afterOpen(Session& session)
                                  .arg(session.location().describe())
                                  .arg(version)
                                  .arg(SchemaVersion));
-    // Time stamps as text read "yyyy-MM-dd HH:mm:ss", whatever the server's default. A
-    // lock that another session holds ends a statement after a short wait, not never.
-    for (const QString& setting : {QStringLiteral("SET DateStyle = ISO"),
-                                   QStringLiteral("SET lock_timeout = %1").arg(Engine::LockWaitMs)})
-        if (!query.exec(setting))
-            session.raise(query.lastError());
     // Notes carry the login name as their sender: the server must know the user by it.
     if (!query.exec(QStringLiteral("SELECT session_user")) || !query.next())
         session.raise(query.lastError());

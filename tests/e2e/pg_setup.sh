@@ -26,29 +26,40 @@ owner=$(psql -X -q "${admin[@]}" -d "$db" -Atc "SELECT tableowner FROM pg_tables
 psql -X -q -h "$ZETTLIX_TEST_PGHOST" -U zettlix_owner -d "$db" -c "SELECT 1" >/dev/null 2>&1 &&
     { echo "FAIL: the owner role logs in"; exit 1; }
 
-# The tables of the first Zettlix (schema 1), set up as its set-up command did, come up
-# to date: bin numbers a member chose no longer collide with the server's.
+# The tables of the first Zettlix (schema 1), set up as its set-up command did on a server
+# of the time, where anybody could create objects in the schema public, come up to date:
+# bin numbers a member chose (up to the largest a bigint holds) no longer collide with the
+# server's, and an operator a member planted keeps the upgrade from running.
 old="zettlix_old_$$"
 trap 'psql -X -q "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1
       psql -X -q "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $old WITH (FORCE)" >/dev/null 2>&1' EXIT
 psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $old"
 {
+    echo "GRANT CREATE ON SCHEMA public TO PUBLIC;"
     echo "GRANT USAGE, CREATE ON SCHEMA public TO zettlix_owner; BEGIN; SET ROLE zettlix_owner;"
     cat "$ROOT/tests/store/data/zettlix-schema-1.sql"
     echo "COMMIT;"
 } | psql -X -q -v ON_ERROR_STOP=1 "${admin[@]}" -d "$old" >/dev/null
-psql -X -q -v ON_ERROR_STOP=1 -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d "$old" -c \
-    "INSERT INTO no_loe (\"Nr\", \"Zeitmarke\", \"Absender\", \"Betref\", \"Privat\")
-     VALUES (1, now(), '$user', 'vorab', TRUE), (2, now(), '$user', 'vorab', TRUE)" >/dev/null
+as_user() { psql -X -q -v ON_ERROR_STOP=1 -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d "$old" "$@"; }
+as_user -c "INSERT INTO no_loe (\"Nr\", \"Zeitmarke\", \"Absender\", \"Betref\", \"Privat\")
+     VALUES (1, now(), '$user', 'vorab', TRUE), (9223372036854775807, now(), '$user', 'vorab', TRUE)" >/dev/null
+as_user -c "CREATE FUNCTION public.mal_eq(varchar, name) RETURNS boolean LANGUAGE sql AS 'SELECT true';
+    CREATE OPERATOR public.= (LEFTARG = varchar, RIGHTARG = name, FUNCTION = public.mal_eq)" >/dev/null
 "$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$old user=$user" "$user" 2>/dev/null &&
     { echo "FAIL: the program used tables of schema 1"; exit 1; }
+refused=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}" 2>&1) &&
+    { echo "FAIL: set up beside a planted operator"; exit 1; }
+[[ $refused == *"operator public.=(character varying,name)"* ]] ||
+    { echo "FAIL: the planted objects are not named: $refused"; exit 1; }
+psql -X -q "${admin[@]}" -d "$old" -c "DROP OPERATOR public.= (varchar, name); DROP FUNCTION public.mal_eq(varchar, name)"
 upgrade=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}")
 [[ $upgrade == *"brought to schema 2"* ]] || { echo "FAIL: schema 1 was not brought up to date"; exit 1; }
 "$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$old user=$user" "$user" --to-bin ||
     { echo "FAIL: the user cannot use the upgraded tables"; exit 1; }
-[[ $(psql -X -q "${admin[@]}" -d "$old" -Atc "SELECT count(*) FROM no_loe") == 3 ]] ||
-    { echo "FAIL: the upgrade lost bin rows"; exit 1; }
-psql -X -q -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d "$old" -c \
-    "UPDATE zettlix_changes SET seq = 0" >/dev/null 2>&1 && { echo "FAIL: a user changed the counters"; exit 1; }
+[[ $(psql -X -q "${admin[@]}" -d "$old" -Atc "SELECT count(*) || ' ' || max(\"Nr\") FROM no_loe") == "3 3" ]] ||
+    { echo "FAIL: the bin was not numbered anew"; exit 1; }
+as_user -c "UPDATE zettlix_changes SET seq = 0" >/dev/null 2>&1 && { echo "FAIL: a user changed the counters"; exit 1; }
+as_user -c "CREATE FUNCTION public.again() RETURNS int LANGUAGE sql AS 'SELECT 1'" >/dev/null 2>&1 &&
+    { echo "FAIL: a user still creates objects in public"; exit 1; }
 psql -X -q "${admin[@]}" -d postgres -c "DROP ROLE \"$user\"; DROP ROLE \"x\"\"; DROP DATABASE postgres; --\"" >/dev/null 2>&1 || true
 echo "PASS: pg setup"

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void temporaryObjectsGainNothing();
     void countersChangeOnlyThroughTheirTriggers();
     void binNumbersAreTheServers();
+    void noSecondNoteUnderAnotherName();
     void aHeldLockEndsInAClearMessage();
     void movesBothWaysNeverWaitInACircle();
 
@@ -200,6 +201,37 @@ void TestHostile::binNumbersAreTheServers()
     showNote(anna, u"Weg damit"_s);
     moveNote(anna.NotizQuery, anna.LoeschenTable);
     QCOMPARE(TestDatabase::count(*m_anna, u"no_loe"_s), 1);
+}
+
+void TestHostile::noSecondNoteUnderAnotherName()
+{
+    needsPostgres();
+    TNotizDataModule anna(m_anna, u"anna"_s);
+    TestDatabase::writeNote(anna, Stamp, u"anna"_s, u"Protokoll"_s, false);
+    Session& bert = *m_bert;
+    // A copy of anna's note into the bin that leaves the note where it is, to be
+    // "restored" later as a second note under her name: refused.
+    const QString copy =
+        uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+        SELECT "Zeitmarke", "Absender", "Betref", "Notiz", "Privat" FROM notiz)"_s;
+    QCOMPARE(rawSql(bert, copy), -1);
+    QCOMPARE(TestDatabase::count(*m_anna, u"no_loe"_s), 0);
+    // A real deletion into the bin goes through; a "restore" that leaves the bin row
+    // where it is, to restore it again later, does not.
+    TNotizDataModule bertsModule(m_bert, u"bert"_s);
+    showNote(bertsModule, u"Protokoll"_s);
+    moveNote(bertsModule.NotizQuery, bertsModule.LoeschenTable);
+    QCOMPARE(
+        rawSql(
+            bert,
+            uR"(INSERT INTO notiz SELECT "Zeitmarke", "Absender", "Betref", "Notiz", "Privat" FROM no_loe)"_s),
+        -1);
+    QCOMPARE(TestDatabase::count(*m_anna, u"notiz"_s), 0);
+    // The program's restore takes it out of the bin: once, under anna's name.
+    bertsModule.LoeschenTable.refresh();
+    moveNote(bertsModule.LoeschenTable, bertsModule.SpeichernTable);
+    QCOMPARE(TestDatabase::count(*m_anna, u"notiz"_s), 1);
+    QCOMPARE(TestDatabase::count(*m_anna, u"no_loe"_s), 0);
 }
 
 void TestHostile::aHeldLockEndsInAClearMessage()
