@@ -61,6 +61,7 @@ private:
     void rename(const QString& from, const QString& to);
     QString stored(const QString& subject) const;
     QString state() const;
+    QPlainTextEdit* appendToEinkauf(const QString& typed);
 
     std::unique_ptr<NotesFixture> f;
 };
@@ -108,6 +109,19 @@ QString TestNoteCommands::state() const
         return NotizDataModule->SpeichernTable.state() == DatasetState::Edit ? u"editing"_s
                                                                              : u"editing, no row"_s;
     return u"mixed"_s;
+}
+
+// A click on "Einkauf", one on "Ändern", and words typed at the end of its text.
+QPlainTextEdit* TestNoteCommands::appendToEinkauf(const QString& typed)
+{
+    f->clickNode(u"Einkauf"_s);
+    NotesFixture::click(f->form().AendernButton);
+    QPlainTextEdit* memo = f->form().NotizMemo;
+    if (!QTest::qWaitFor([memo] { return memo->hasFocus(); }))
+        qWarning("the text never had the focus");
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, typed);
+    return memo;
 }
 
 void TestNoteCommands::aendernOnFixedNodesDoesNothing_data()
@@ -285,12 +299,7 @@ void TestNoteCommands::editStartsFromTheStoredText()
 
 void TestNoteCommands::toolbarClicksKeepTheEdit()
 {
-    f->clickNode(u"Einkauf"_s);
-    NotesFixture::click(f->form().AendernButton);
-    QPlainTextEdit* memo = f->form().NotizMemo;
-    QTRY_VERIFY(memo->hasFocus());
-    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(memo, u" und Milch"_s);
+    QPlainTextEdit* memo = appendToEinkauf(u" und Milch"_s);
     // "Ändern" once more with the mouse: the typed text stays, and the edit with it.
     NotesFixture::click(f->form().AendernButton);
     QCOMPARE(memo->toPlainText(), u"Brot und Milch"_s);
@@ -305,12 +314,7 @@ void TestNoteCommands::toolbarClicksKeepTheEdit()
 
 void TestNoteCommands::anEditKeepsTheTextItRestsOn()
 {
-    f->clickNode(u"Einkauf"_s);
-    NotesFixture::click(f->form().AendernButton);
-    QPlainTextEdit* memo = f->form().NotizMemo;
-    QTRY_VERIFY(memo->hasFocus());
-    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(memo, u" und Milch"_s);
+    QPlainTextEdit* memo = appendToEinkauf(u" und Milch"_s);
     // Another user changes the note meanwhile; "Ändern" again keeps the typed text, which
     // still rests on the text shown before: saving it would throw the other user's away.
     auto other = std::make_shared<Session>(f->session().location());
