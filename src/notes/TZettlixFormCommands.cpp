@@ -1,0 +1,221 @@
+// The note commands of the notes window: editing a note's text, renaming it in the tree,
+// refreshing the tree.
+
+#include "Application.h"
+#include "DateTimeText.h"
+#include "Errors.h"
+#include "NotizDataModule.h"
+#include "TDataTopik.h"
+#include "TMenuAktiv.h"
+#include "TTopikListe.h"
+#include "TZettlixForm.h"
+#include "ZettlixFormShared.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <optional>
+
+namespace zettlix {
+
+using zettlixform::app;
+using zettlixform::ignoreNextChange;
+
+namespace {
+
+// Runs the steps of a command's clean-up in order; one that raises stops the rest.
+template <typename Guarded, typename CleanUp>
+void guardedWithCleanUp(Guarded guarded, CleanUp cleanUp)
+{
+    try {
+        guarded();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}
+
+// The note a node stands for (which becomes the current topic), or none for the root,
+// a group, or no node.
+std::optional<TDataTopik> noteOf(QTreeWidgetItem* node)
+{
+    DataTopik = TTopikListe::RecordOf(node);
+    if (!DataTopik || DataTopik->IsFixedNode())
+        return std::nullopt;
+    return *DataTopik;
+}
+
+// Finds a note's row in the notes table by its key and starts editing it; a row that is
+// no longer there leaves nothing edited. When the edit fails, undo runs first.
+void editStoredNote(const TDataTopik& topic, const std::function<void()>& undo)
+{
+    Table& table = NotizDataModule->SpeichernTable;
+    if (!table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref}))
+        return;
+    try {
+        table.edit();
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
+// Whether the notes table is editing the row of this note already.
+bool editing(const TDataTopik& topic)
+{
+    const TNotizDataModule& data = *NotizDataModule;
+    return data.SpeichernTable.editing() && data.SpeichernTableBetref.asString() == topic.Betref &&
+           data.SpeichernTableAbsender.asString() == topic.Absender &&
+           dateTimeToText(data.SpeichernTableZeitmarke.asDateTime()) == topic.Zeitmarke;
+}
+
+// A command that writes the row it is editing: when the find found no row, the note was
+// deleted by another user after it was shown.
+void checkEditing(const Table& table)
+{
+    if (!table.editing())
+        throw EDBEngineError::recordChanged();
+}
+
+} // namespace
+
+void TZettlixForm::AendernZettlix(QObject*)
+{
+    QTreeWidgetItem* node = TopicsTreeView->currentItem();
+    if (!node || !TopicsTreeView->isVisible())
+        return;
+    const std::optional<TDataTopik> topic = noteOf(node);
+    if (!topic)
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
+    MenuAktiv->SetCommand(QStringLiteral("Speichern"), true);
+    MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), true);
+    NotizMemo->setReadOnly(false);
+    NotizMemo->setFocus();
+    // "Ändern" again keeps the edit begun before, and with it the text the typed words
+    // rest on: a save compares what is stored with that text, not with a newer one.
+    if (editing(*topic))
+        return;
+    editStoredNote(*topic, [this] { AbbrechenZettlix(this); });
+    // Another user may have changed the note since it was shown: the edit starts from
+    // what is stored.
+    const Table& table = NotizDataModule->SpeichernTable;
+    if (table.editing()) {
+        const QString stored = NotizDataModule->SpeichernTableNotiz.asString();
+        if (stored != NotizMemo->toPlainText())
+            NotizMemo->setPlainText(stored);
+    }
+}
+
+void TZettlixForm::SpeichernZettlix(QObject*)
+{
+    if (!onNotesPage())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    // A refused save keeps the user's words: they go to the clipboard, and the message
+    // says so. The rest of the command goes as it always does.
+    const QString typed = NotizMemo->toPlainText();
+    const auto keepTyped = [&typed](const std::exception& e) {
+        QGuiApplication::clipboard()->setText(typed);
+        const QString message = withFullStop(exceptionMessage(e)) +
+                                QStringLiteral(" Ihr Text ist in der Zwischenablage.");
+        if (const auto* engine = dynamic_cast<const EDBEngineError*>(&e))
+            return EDBEngineError(message, engine->errors());
+        return EDBEngineError(message, {});
+    };
+    try {
+        saveMemo();
+    } catch (const std::exception& e) {
+        throw keepTyped(e);
+    }
+}
+
+void TZettlixForm::saveMemo()
+{
+    Table& table = NotizDataModule->SpeichernTable;
+    guardedWithCleanUp(
+        [&] {
+            checkEditing(table);
+            NotizDataModule->SpeichernTableNotiz.setAsString(NotizMemo->toPlainText());
+            table.post();
+            ignoreNextChange();
+        },
+        [&] {
+            table.cancel();
+            MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
+            MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
+            NotizMemo->setReadOnly(true);
+            TopikListe->Rebuild();
+            TopicsTreeView->setFocus();
+            app().cursor().set(Cursor::Default);
+        });
+}
+
+void TZettlixForm::AbbrechenZettlix(QObject*)
+{
+    if (!onNotesPage())
+        return;
+    NotizDataModule->SpeichernTable.cancel();
+    TopikListe->ShowSelected();
+    NotizMemo->setReadOnly(true);
+    MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
+    MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
+}
+
+void TZettlixForm::NotizMemoExit(QObject*)
+{
+    if (SpeichernButton->isEnabled())
+        AbbrechenZettlix(NotizMemo);
+}
+
+void TZettlixForm::TopicsTreeViewEditing(QObject*, QTreeWidgetItem* node, bool&)
+{
+    // A text edit and a rename never pend at once: both use the notes table's edit.
+    if (SpeichernButton->isEnabled())
+        AbbrechenZettlix(this);
+    const std::optional<TDataTopik> topic = noteOf(node);
+    if (!topic)
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
+    editStoredNote(*topic, [] { NotizDataModule->SpeichernTable.cancel(); });
+}
+
+void TZettlixForm::TopicsTreeViewEdited(QObject*, QTreeWidgetItem* node, QString& text)
+{
+    DataTopik = TTopikListe::RecordOf(node);
+    if (!DataTopik || DataTopik->IsFixedNode())
+        return;
+    app().cursor().set(Cursor::HourGlass);
+    Table& table = NotizDataModule->SpeichernTable;
+    const auto cleanUp = qScopeGuard([&table] {
+        table.cancel();
+        app().cursor().set(Cursor::Default);
+    });
+    checkEditing(table);
+    NotizDataModule->SpeichernTableBetref.setAsString(text);
+    table.post();
+    DataTopik = TTopikListe::RecordOf(node);
+    DataTopik->Betref = text;
+    ignoreNextChange();
+}
+
+void TZettlixForm::AendernNotizMenuItemClick(QObject*)
+{
+    if (QTreeWidgetItem* node = TopicsTreeView->currentItem())
+        TopicsTreeView->editItem(node);
+}
+
+void TZettlixForm::AktualisierenMenuItemClick(QObject*)
+{
+    TopikListe->Rebuild();
+}
+
+} // namespace zettlix
