@@ -3,6 +3,7 @@
 #include "MeiSmoothBlotter.h"
 #include "ModalDialog.h"
 #include "TaskMainForm.h"
+#include "Version.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -60,7 +61,9 @@ TAboutBox::TAboutBox(QWidget* owner)
 
     auto* title = addLabel(panel, "Label1", QStringLiteral("Zettlix"), {86, 16});
     title->setFont(pixelFont(font(), 32));
-    auto* version = addLabel(panel, "Version", QStringLiteral("Version 1.0"), {114, 51});
+    auto* version =
+        addLabel(panel, "Version", QStringLiteral("Version %1").arg(QLatin1String(ZettlixVersion)),
+                 {114, 51});
     for (QLabel* blue : {title, version}) {
         QPalette palette = blue->palette();
         palette.setColor(QPalette::WindowText, Qt::blue);

@@ -1,5 +1,8 @@
 #include "Application.h"
+#include "CommandLine.h"
+#include "Dispatch.h"
 #include "QtMessageService.h"
+#include "RunningCopy.h"
 #include "TRefresher.h"
 #include "TZettlixFormProvider.h"
 #include "TaskMainForm.h"
@@ -17,6 +20,19 @@ constexpr const char* NoDisplay =
     "zettlix: no graphical display: start Zettlix inside a desktop session, or give it a "
     "virtual one (for example: xvfb-run -a zettlix)\n";
 
+// The display Qt could not reach, named.
+void cannotReachDisplay()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        std::fputs(NoDisplay, stderr);
+    else
+        std::fprintf(stderr,
+                     "zettlix: cannot reach the display \"%s\": start Zettlix inside a desktop "
+                     "session, or give it a virtual one (for example: xvfb-run -a zettlix)\n",
+                     display.constData());
+}
+
 // Qt aborts when it cannot reach a display, after a few lines of its own. While the Qt
 // application is being created its messages are held back: on that abort the program
 // says in one line what is wrong and exits with 1; otherwise they are let through.
@@ -33,7 +49,7 @@ void holdingHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (type == QtFatalMsg) {
         if (message.contains(QLatin1String("could not connect to display")) ||
             message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
-            std::fputs(NoDisplay, stderr);
+            cannotReachDisplay();
             std::_Exit(1);
         }
         previousHandler(type, context, message);
@@ -63,6 +79,11 @@ bool hasDisplay()
 
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<int> status = zettlix::CommandLine::answer(arguments))
+        return *status;
     if (!hasDisplay()) {
         std::fputs(NoDisplay, stderr);
         return 1;
@@ -77,11 +98,21 @@ int main(int argc, char** argv)
     application.setTitle(QStringLiteral("Zettlix"));
     application.setMessageService(std::make_unique<zettlix::QtMessageService>());
 
+    // A second start of the same user on the same display opens the running copy's notes
+    // window instead.
+    zettlix::RunningCopy runningCopy;
+    if (runningCopy.handOver())
+        return 0;
+    runningCopy.listen();
+
     int status = 0;
     {
         zettlix::TTaskMainForm taskMainForm;
         taskMainForm.SetNotesWindowProvider(std::make_unique<zettlix::TZettlixFormProvider>());
+        runningCopy.onShow = zettlix::dispatch(
+            &taskMainForm, [&taskMainForm] { taskMainForm.ShowNotes(&taskMainForm); });
         status = QApplication::exec();
+        runningCopy.onShow = nullptr;
     }
     // After the forms: the refresh machinery stops and puts the application's events back.
     zettlix::FreeRefresher();

@@ -23,7 +23,10 @@ e2e_wait_tables "$db"
 sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
     ('2026-12-14 09:15:00', 'anna', 'Besprechung', 'Raum 3, 10 Uhr', 0),
     ('2026-12-14 10:00:00', 'bert', 'Einkauf', 'Brot', 0)"
-XDG_CONFIG_HOME="$E2E_TMP/b" e2e_start_zettlix "$ZETTLIX" b
+# B stands for another login of the same user (a runtime folder of its own): one copy per
+# user and display would hand a second start on the same session over to A.
+mkdir -m 700 "$E2E_TMP/b-runtime"
+XDG_RUNTIME_DIR="$E2E_TMP/b-runtime" XDG_CONFIG_HOME="$E2E_TMP/b" e2e_start_zettlix "$ZETTLIX" b
 B=$ZETTLIX_PID
 e2e_wait 20 icon_of "$A" || e2e_fail "A has no icon"
 e2e_wait 20 icon_of "$B" || e2e_fail "B has no icon"
