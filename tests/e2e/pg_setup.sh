@@ -13,8 +13,25 @@ psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $db"
 # Run again, it changes nothing.
 again=$("$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}")
 [[ $again == *"up to date"* ]] || { echo "FAIL: a second set-up did not find the tables up to date"; exit 1; }
+# Both commands explain themselves and refuse what looks like an option in place of a name.
+for command in zettlix-pg-setup zettlix-pg-adduser; do
+    help=$("$ROOT/scripts/$command" --help) || { echo "FAIL: $command --help failed"; exit 1; }
+    [[ $help == Usage:* && $help == *psql* ]] || { echo "FAIL: $command --help said: $help"; exit 1; }
+    status=0
+    "$ROOT/scripts/$command" --frob "${admin[@]}" >/dev/null 2>&1 || status=$?
+    ((status == 2)) || { echo "FAIL: $command took --frob for a name"; exit 1; }
+done
+[[ -z $(psql -X -q "${admin[@]}" -d postgres -Atc "SELECT 1 FROM pg_roles WHERE rolname LIKE '-%'") ]] ||
+    { echo "FAIL: a role named like an option"; exit 1; }
 user="zx_user_$$"
 "$ROOT/scripts/zettlix-pg-adduser" "$user" "${admin[@]}" >/dev/null
+# Adding a user again changes nothing and says so; a role that lacks something gets it.
+again=$("$ROOT/scripts/zettlix-pg-adduser" "$user" "${admin[@]}")
+[[ $again == *"existed already"*"nothing changed"* ]] || { echo "FAIL: adding again said: $again"; exit 1; }
+psql -X -q "${admin[@]}" -d postgres -c "ALTER ROLE \"$user\" NOLOGIN; REVOKE zettlix_users FROM \"$user\""
+"$ROOT/scripts/zettlix-pg-adduser" "$user" "${admin[@]}" >/dev/null
+[[ $(psql -X -q "${admin[@]}" -d postgres -Atc "SELECT rolcanlogin AND pg_has_role(rolname, 'zettlix_users', 'MEMBER') FROM pg_roles WHERE rolname = '$user'") == t ]] ||
+    { echo "FAIL: adding again did not give what was missing"; exit 1; }
 # A name that is no plain identifier is quoted, not run.
 "$ROOT/scripts/zettlix-pg-adduser" 'x"; DROP DATABASE postgres; --' "${admin[@]}" >/dev/null
 psql -X -q "${admin[@]}" -d postgres -Atc "SELECT count(*) FROM pg_database WHERE datname = 'postgres'" | grep -qx 1 ||
