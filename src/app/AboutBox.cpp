@@ -42,7 +42,7 @@ TAboutBox::TAboutBox(QWidget* owner)
                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("Info"));
+    setWindowTitle(tr("Info"));
     setFont(pixelFont(font(), 11));
     setFixedSize(327, 216);
 
@@ -62,8 +62,7 @@ TAboutBox::TAboutBox(QWidget* owner)
     auto* title = addLabel(panel, "Label1", QStringLiteral("Zettlix"), {86, 16});
     title->setFont(pixelFont(font(), 32));
     auto* version =
-        addLabel(panel, "Version", QStringLiteral("Version %1").arg(QLatin1String(ZettlixVersion)),
-                 {114, 51});
+        addLabel(panel, "Version", tr("Version %1").arg(QLatin1String(ZettlixVersion)), {114, 51});
     for (QLabel* blue : {title, version}) {
         QPalette palette = blue->palette();
         palette.setColor(QPalette::WindowText, Qt::blue);
@@ -76,10 +75,10 @@ TAboutBox::TAboutBox(QWidget* owner)
     rule->setFrameStyle(QFrame::Box | QFrame::Sunken);
     rule->setLineWidth(1);
 
-    addLabel(panel, "Label2", QStringLiteral("Die Zettlix-Entwickler"), {66, 88});
+    addLabel(panel, "Label2", tr("Die Zettlix-Entwickler"), {66, 88});
     addLabel(panel, "Copyright", QStringLiteral("© 2026 Zettlix"), {102, 104});
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), m_blotter);
+    m_okButton = new QPushButton(tr("OK"), m_blotter);
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setGeometry(232, 176, 81, 24);
     m_okButton->setDefault(true);

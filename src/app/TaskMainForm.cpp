@@ -36,10 +36,10 @@ TTaskMainForm::TTaskMainForm(QObject* parent)
 {
     setObjectName(QStringLiteral("TaskMainForm"));
     m_rechtsPopupMenu->setObjectName(QStringLiteral("RechtsPopupMenu"));
-    m_aboutMenuItem = m_rechtsPopupMenu->addAction(QStringLiteral("&Über ..."));
+    m_aboutMenuItem = m_rechtsPopupMenu->addAction(tr("&Über ..."));
     m_aboutMenuItem->setObjectName(QStringLiteral("AboutMenuItem"));
     m_rechtsPopupMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    m_beendenMenuItem = m_rechtsPopupMenu->addAction(QStringLiteral("&Beenden"));
+    m_beendenMenuItem = m_rechtsPopupMenu->addAction(tr("&Beenden"));
     m_beendenMenuItem->setObjectName(QStringLiteral("BeendenMenuItem"));
     connect(m_aboutMenuItem, &QAction::triggered, this,
             dispatch(this, [this] { AboutMenuItemClick(m_aboutMenuItem); }));
@@ -185,8 +185,7 @@ void TTaskMainForm::NotifyChange(QObject*)
     if (!m_aenderungTimer->isActive())
         m_aenderungTimer->start();
     if (m_messageBoxEnabled)
-        Application::instance()->messageBox(QStringLiteral("Änderungen in Zettlix ... !"),
-                                            QStringLiteral("Änderungen ..."),
+        Application::instance()->messageBox(tr("Änderungen in Zettlix ... !"), tr("Änderungen ..."),
                                             MessageFlags::Ok | MessageFlags::IconInformation);
 }
 

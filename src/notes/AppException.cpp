@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "Errors.h"
 
+#include <QCoreApplication>
+
 namespace zettlix {
 
 void AppException(QObject*, const std::exception& e)
@@ -14,9 +16,10 @@ void AppException(QObject*, const std::exception& e)
     const auto* engineError = dynamic_cast<const EDBEngineError*>(&e);
     if (engineError && !engineError->errors().isEmpty() &&
         engineError->errors().front().errorCode == EngineErrorCode::KeyViolation) {
-        app->messageBox(QStringLiteral("Dieser Datensatz ist schon vorhanden !"),
-                        QStringLiteral("Fehler ..."),
-                        MessageFlags::Ok | MessageFlags::IconInformation);
+        app->messageBox(
+            QCoreApplication::translate("AppException", "Dieser Datensatz ist schon vorhanden !"),
+            QCoreApplication::translate("AppException", "Fehler ..."),
+            MessageFlags::Ok | MessageFlags::IconInformation);
         return;
     }
     app->showException(e);

@@ -68,24 +68,23 @@ TEingabeForm::TEingabeForm(QWidget* owner)
                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("EingabeForm"));
-    setWindowTitle(QStringLiteral("Neu"));
+    setWindowTitle(tr("Neu"));
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
     setFixedSize(436, 382);
 
-    OKButton = place(new QPushButton(QStringLiteral("OK"), this), "OKButton", {262, 352, 81, 24});
+    OKButton = place(new QPushButton(tr("OK"), this), "OKButton", {262, 352, 81, 24});
     OKButton->setDefault(true);
-    AbbrechenButton = place(new QPushButton(QStringLiteral("Abbrechen"), this), "AbbrechenButton",
-                            {350, 352, 81, 24});
+    AbbrechenButton =
+        place(new QPushButton(tr("Abbrechen"), this), "AbbrechenButton", {350, 352, 81, 24});
     // A tab control without tabs: only its frame.
     auto* frame = place(new QFrame(this), "EingabeTabControl", {5, 5, 426, 340});
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-    auto* header = place(new QGroupBox(QStringLiteral("Notiz-Kopf"), frame), "HeaderGroupBox",
-                         {8, 8, 409, 73});
-    label(header, "Label2", QStringLiteral("Absender"), {16, 20});
-    label(header, "Label3", QStringLiteral("Datum/Zeit"), {16, 44});
+    auto* header = place(new QGroupBox(tr("Notiz-Kopf"), frame), "HeaderGroupBox", {8, 8, 409, 73});
+    label(header, "Label2", tr("Absender"), {16, 20});
+    label(header, "Label3", tr("Datum/Zeit"), {16, 44});
     Absender =
         place(new QLineEdit(QStringLiteral("Absender"), header), "Absender", {80, 16, 129, 21});
     Absender->setEnabled(false);
@@ -93,12 +92,12 @@ TEingabeForm::TEingabeForm(QWidget* owner)
         place(new QLineEdit(QStringLiteral("Zeitmarke"), header), "Zeitmarke", {80, 40, 129, 21});
     Zeitmarke->setEnabled(false);
 
-    auto* input = place(new QGroupBox(QStringLiteral("Notiz-Eingabe"), frame), "EingabeGroupBox",
-                        {8, 88, 409, 241});
-    Privat = place(new QCheckBox(QStringLiteral("Privat"), input), "Privat", {16, 24, 97, 17});
-    label(input, "Label1", QStringLiteral("Betreff"), {16, 60});
+    auto* input =
+        place(new QGroupBox(tr("Notiz-Eingabe"), frame), "EingabeGroupBox", {8, 88, 409, 241});
+    Privat = place(new QCheckBox(tr("Privat"), input), "Privat", {16, 24, 97, 17});
+    label(input, "Label1", tr("Betreff"), {16, 60});
     Betref = place(new QLineEdit(QStringLiteral("Betref"), input), "Betref", {56, 56, 337, 21});
-    label(input, "Label4", QStringLiteral("Notiz"), {16, 88});
+    label(input, "Label4", tr("Notiz"), {16, 88});
     Notiz = place(new QPlainTextEdit(input), "Notiz", {16, 104, 377, 124});
     Notiz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Notiz->setTabChangesFocus(true);

@@ -18,7 +18,7 @@ TOptionForm::TOptionForm(QWidget* owner)
                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("OptionForm"));
-    setWindowTitle(QStringLiteral("Optionen"));
+    setWindowTitle(tr("Optionen"));
     QFont small = font();
     small.setPixelSize(10);
     setFont(small);
@@ -29,15 +29,15 @@ TOptionForm::TOptionForm(QWidget* owner)
     pages->setGeometry(5, 5, 374, 302);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("DatenbankTabSheet"));
-    pages->addTab(page, QStringLiteral("Datenbank"));
-    auto* group = new QGroupBox(QStringLiteral("Änderung in Zettlix"), page);
+    pages->addTab(page, tr("Datenbank"));
+    auto* group = new QGroupBox(tr("Änderung in Zettlix"), page);
     group->setObjectName(QStringLiteral("AktualisierenGroupBox"));
     group->setGeometry(8, 8, 350, 73);
-    MessageBoxCheckBox = new QCheckBox(QStringLiteral("MessageBox anzeigen"), group);
+    MessageBoxCheckBox = new QCheckBox(tr("MessageBox anzeigen"), group);
     MessageBoxCheckBox->setObjectName(QStringLiteral("MessageBoxCheckBox"));
     MessageBoxCheckBox->setGeometry(16, 32, 249, 17);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(tr("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(298, 314, 81, 24);
     OKButton->setDefault(true);

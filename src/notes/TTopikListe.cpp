@@ -114,7 +114,12 @@ void TTopikListe::Rebuild()
         if (!group || typ != groupName) {
             groupName = typ;
             const bool privat = typ == u"Privat";
-            group = addNode(root, nullptr, typ, privat ? PrivatPicture : OffentlichPicture);
+            // The group's kind stays the query's German word; only its caption is translated.
+            group = addNode(root, nullptr,
+                            privat                 ? tr("Privat")
+                            : typ == u"Offentlich" ? tr("Offentlich")
+                                                   : typ,
+                            privat ? PrivatPicture : OffentlichPicture);
             AddTopik(group, (privat ? TDataTopik::PrivatKey : TDataTopik::OffentlichKey).toString(),
                      {}, {});
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QTreeWidgetItem>
 
@@ -18,6 +19,8 @@ class TDataTopik;
 // the nodes it made.
 class TTopikListe
 {
+    Q_DECLARE_TR_FUNCTIONS(TTopikListe)
+
 public:
     enum Picture
     {

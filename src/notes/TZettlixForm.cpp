@@ -184,64 +184,63 @@ void TZettlixForm::createMenus()
 
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("ZettlixMainMenu"));
-    DateiMenuItem = bar->addMenu(QStringLiteral("&Zettlix"));
+    DateiMenuItem = bar->addMenu(tr("&Zettlix"));
     DateiMenuItem->setObjectName(QStringLiteral("DateiMenuItem"));
-    NeuMenuItem = item(DateiMenuItem, "NeuMenuItem", QStringLiteral("&Neu"),
-                       &TZettlixForm::NeuZettlix, QKeySequence(Qt::CTRL | Qt::Key_N));
-    SpeichernMenuItem = item(DateiMenuItem, "SpeichernMenuItem", QStringLiteral("&Speichern"),
+    NeuMenuItem = item(DateiMenuItem, "NeuMenuItem", tr("&Neu"), &TZettlixForm::NeuZettlix,
+                       QKeySequence(Qt::CTRL | Qt::Key_N));
+    SpeichernMenuItem = item(DateiMenuItem, "SpeichernMenuItem", tr("&Speichern"),
                              &TZettlixForm::SpeichernZettlix, QKeySequence(Qt::CTRL | Qt::Key_S));
     SpeichernMenuItem->setEnabled(false);
     separator(DateiMenuItem, "N5");
-    OptionMenuItem = item(DateiMenuItem, "OptionMenuItem", QStringLiteral("&Optionen"),
-                          &TZettlixForm::OptionMenuItemClick);
+    OptionMenuItem =
+        item(DateiMenuItem, "OptionMenuItem", tr("&Optionen"), &TZettlixForm::OptionMenuItemClick);
     separator(DateiMenuItem, "N2");
-    BeendenMenuItem = item(DateiMenuItem, "BeendenMenuItem", QStringLiteral("&Beenden"),
-                           &TZettlixForm::BeendenMenuItemClick);
+    BeendenMenuItem =
+        item(DateiMenuItem, "BeendenMenuItem", tr("&Beenden"), &TZettlixForm::BeendenMenuItemClick);
 
-    BearbeitenMenuItem = bar->addMenu(QStringLiteral("&Bearbeiten"));
+    BearbeitenMenuItem = bar->addMenu(tr("&Bearbeiten"));
     BearbeitenMenuItem->setObjectName(QStringLiteral("BearbeitenMenuItem"));
-    AendernMenuItem = item(BearbeitenMenuItem, "AendernMenuItem", QStringLiteral("&Ändern"),
-                           &TZettlixForm::AendernZettlix);
-    AbbrechenMenuItem = item(BearbeitenMenuItem, "AbbrechenMenuItem", QStringLiteral("A&bbrechen"),
+    AendernMenuItem =
+        item(BearbeitenMenuItem, "AendernMenuItem", tr("&Ändern"), &TZettlixForm::AendernZettlix);
+    AbbrechenMenuItem = item(BearbeitenMenuItem, "AbbrechenMenuItem", tr("A&bbrechen"),
                              &TZettlixForm::AbbrechenZettlix);
     AbbrechenMenuItem->setEnabled(false);
-    LoeschenMenuItem = item(BearbeitenMenuItem, "LoeschenMenuItem", QStringLiteral("&Löschen"),
+    LoeschenMenuItem = item(BearbeitenMenuItem, "LoeschenMenuItem", tr("&Löschen"),
                             &TZettlixForm::LoeschenZettlix);
     WiederherstellenMenuItem =
-        item(BearbeitenMenuItem, "WiederherstellenMenuItem", QStringLiteral("&Wiederherstellen"),
+        item(BearbeitenMenuItem, "WiederherstellenMenuItem", tr("&Wiederherstellen"),
              &TZettlixForm::WiederherstellenZettlix);
     WiederherstellenMenuItem->setEnabled(false);
     separator(BearbeitenMenuItem, "N1");
     AktualisierenAlleMenuItem =
-        item(BearbeitenMenuItem, "AktualisierenAlleMenuItem", QStringLiteral("&Aktualisieren"),
+        item(BearbeitenMenuItem, "AktualisierenAlleMenuItem", tr("&Aktualisieren"),
              &TZettlixForm::AktualisierenAlleMenuItemClick, QKeySequence(Qt::Key_F5));
 
-    HilfeMenuItem = bar->addMenu(QStringLiteral("&?"));
+    HilfeMenuItem = bar->addMenu(tr("&?"));
     HilfeMenuItem->setObjectName(QStringLiteral("HilfeMenuItem"));
-    UeberMenuItem = item(HilfeMenuItem, "UeberMenuItem", QStringLiteral("&Über..."),
-                         &TZettlixForm::UeberMenuItemClick);
+    UeberMenuItem =
+        item(HilfeMenuItem, "UeberMenuItem", tr("&Über..."), &TZettlixForm::UeberMenuItemClick);
 
     ZettlixPopupMenu = new QMenu(this);
     ZettlixPopupMenu->setObjectName(QStringLiteral("ZettlixPopupMenu"));
-    LoeschenNotizMenuItem = item(ZettlixPopupMenu, "LoeschenNotizMenuItem",
-                                 QStringLiteral("&Löschen"), &TZettlixForm::LoeschenZettlix);
-    AendernNotizMenuItem = item(ZettlixPopupMenu, "AendernNotizMenuItem", QStringLiteral("&Ändern"),
+    LoeschenNotizMenuItem = item(ZettlixPopupMenu, "LoeschenNotizMenuItem", tr("&Löschen"),
+                                 &TZettlixForm::LoeschenZettlix);
+    AendernNotizMenuItem = item(ZettlixPopupMenu, "AendernNotizMenuItem", tr("&Ändern"),
                                 &TZettlixForm::AendernNotizMenuItemClick);
     separator(ZettlixPopupMenu, "N3");
-    AktualisierenMenuItem =
-        item(ZettlixPopupMenu, "AktualisierenMenuItem", QStringLiteral("&Aktualisieren"),
-             &TZettlixForm::AktualisierenMenuItemClick);
+    AktualisierenMenuItem = item(ZettlixPopupMenu, "AktualisierenMenuItem", tr("&Aktualisieren"),
+                                 &TZettlixForm::AktualisierenMenuItemClick);
 
     PapierkorbPopupMenu = new QMenu(this);
     PapierkorbPopupMenu->setObjectName(QStringLiteral("PapierkorbPopupMenu"));
-    LoeschenPapierMenuItem = item(PapierkorbPopupMenu, "LoeschenPapierMenuItem",
-                                  QStringLiteral("&Löschen"), &TZettlixForm::LoeschenZettlix);
+    LoeschenPapierMenuItem = item(PapierkorbPopupMenu, "LoeschenPapierMenuItem", tr("&Löschen"),
+                                  &TZettlixForm::LoeschenZettlix);
     WiederherstellenPapierMenuItem =
-        item(PapierkorbPopupMenu, "WiederherstellenPapierMenuItem",
-             QStringLiteral("&Wiederherstellen"), &TZettlixForm::WiederherstellenZettlix);
+        item(PapierkorbPopupMenu, "WiederherstellenPapierMenuItem", tr("&Wiederherstellen"),
+             &TZettlixForm::WiederherstellenZettlix);
     separator(PapierkorbPopupMenu, "N4");
     AktualisierenPapierMenuItem =
-        item(PapierkorbPopupMenu, "AktualisierenPapierMenuItem", QStringLiteral("&Aktualisieren"),
+        item(PapierkorbPopupMenu, "AktualisierenPapierMenuItem", tr("&Aktualisieren"),
              &TZettlixForm::AktualisierenPapierMenuItemClick);
 }
 
@@ -273,17 +272,16 @@ void TZettlixForm::createToolbar(QWidget* parent)
                 dispatch(this, [this, b, handler] { (this->*handler)(b); }));
         return b;
     };
-    NeuButton =
-        button("NeuButton", 4, QStringLiteral("Neu"), "neu", &TZettlixForm::NeuZettlix, true);
-    SpeichernButton = button("SpeichernButton", 27, QStringLiteral("Speichern"), "speichern",
+    NeuButton = button("NeuButton", 4, tr("Neu"), "neu", &TZettlixForm::NeuZettlix, true);
+    SpeichernButton = button("SpeichernButton", 27, tr("Speichern"), "speichern",
                              &TZettlixForm::SpeichernZettlix, false);
-    AendernButton = button("AendernButton", 59, QStringLiteral("Ändern"), "aendern",
-                           &TZettlixForm::AendernZettlix, true);
-    AbbrechenButton = button("AbbrechenButton", 82, QStringLiteral("Abbrechen"), "abbrechen",
+    AendernButton =
+        button("AendernButton", 59, tr("Ändern"), "aendern", &TZettlixForm::AendernZettlix, true);
+    AbbrechenButton = button("AbbrechenButton", 82, tr("Abbrechen"), "abbrechen",
                              &TZettlixForm::AbbrechenZettlix, false);
-    LoeschenButton = button("LoeschenButton", 114, QStringLiteral("Löschen"), "loeschen",
+    LoeschenButton = button("LoeschenButton", 114, tr("Löschen"), "loeschen",
                             &TZettlixForm::LoeschenZettlix, true);
-    WiederButton = button("WiederButton", 137, QStringLiteral("Wiederherstellen"), "wieder",
+    WiederButton = button("WiederButton", 137, tr("Wiederherstellen"), "wieder",
                           &TZettlixForm::WiederherstellenZettlix, false);
     PanelBevel = new QFrame(MenuPanel);
     PanelBevel->setObjectName(QStringLiteral("PanelBevel"));
@@ -378,7 +376,7 @@ void TZettlixForm::createPages()
     });
     PapierkorbDBGrid->installEventFilter(new GridKeyFilter(this));
     binLayout->addWidget(PapierkorbDBGrid);
-    ZettlixPageControl->addTab(PapierKorbTabSheet, QStringLiteral("Papierkorb"));
+    ZettlixPageControl->addTab(PapierKorbTabSheet, tr("Papierkorb"));
     ZettlixPageControl->setCurrentIndex(ZettlixPage);
     connect(ZettlixPageControl, &QTabWidget::currentChanged, this,
             dispatch(this, [this] { ZettlixPageControlChange(ZettlixPageControl); }));
@@ -403,6 +401,10 @@ void TZettlixForm::FormCreate()
 
     m_binModel = std::make_unique<DatasetTableModel>(NotizDataModule->LoeschenDataSource);
     PapierkorbDBGrid->setModel(m_binModel.get());
+    const QString titles[] = {tr("Zeitmarke"), tr("Absender"), tr("Betref"), tr("Notiz"),
+                              tr("Privat")};
+    for (int column = 0; column < int(std::size(titles)); ++column)
+        m_binModel->setHeaderData(column, Qt::Horizontal, titles[column]);
     const int widths[] = {97, 200, 300};
     for (int column = 0; column < 3; ++column)
         PapierkorbDBGrid->setColumnWidth(column, widths[column]);

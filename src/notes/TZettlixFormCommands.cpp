@@ -124,8 +124,8 @@ void TZettlixForm::SpeichernZettlix(QObject*)
     const QString typed = NotizMemo->toPlainText();
     const auto keepTyped = [&typed](const std::exception& e) {
         QGuiApplication::clipboard()->setText(typed);
-        const QString message = withFullStop(exceptionMessage(e)) +
-                                QStringLiteral(" Ihr Text ist in der Zwischenablage.");
+        const QString message =
+            withFullStop(exceptionMessage(e)) + u' ' + tr("Ihr Text ist in der Zwischenablage.");
         if (const auto* engine = dynamic_cast<const EDBEngineError*>(&e))
             return EDBEngineError(message, engine->errors());
         return EDBEngineError(message, {});

@@ -6,10 +6,12 @@
 #include "TRefresher.h"
 #include "TZettlixFormProvider.h"
 #include "TaskMainForm.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QList>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,8 @@ int main(int argc, char** argv)
     releaseMessages();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/anfang.png")));
+    const zettlix::Translations translations(
+        zettlix::uiLanguage(QProcessEnvironment::systemEnvironment()));
 
     zettlix::Application application;
     application.setTitle(QStringLiteral("Zettlix"));

@@ -69,8 +69,19 @@ QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation,
     if (!t || role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return t->fields()[std::size_t(section)]->fieldName();
+        return m_titles.value(section, t->fields()[std::size_t(section)]->fieldName());
     return section + 1;
+}
+
+bool DatasetTableModel::setHeaderData(int section, Qt::Orientation orientation,
+                                      const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+        section < 0 || section >= columnCount())
+        return false;
+    m_titles.insert(section, value.toString());
+    Q_EMIT headerDataChanged(orientation, section, section);
+    return true;
 }
 
 Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const

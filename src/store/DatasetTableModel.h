@@ -3,6 +3,7 @@
 #include "Table.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 namespace zettlix {
@@ -10,9 +11,9 @@ namespace zettlix {
 class DataSource;
 
 // The rows of a table behind a data source, for a grid: one column per field, titled
-// with the field name. The current row of the grid is the table's current row; a
-// pending new row shows as the last row. Typing into a cell edits the table, whose
-// refusal goes to the application's exception handler.
+// with the field name unless the grid's owner gives a title of its own. The current row of the grid
+// is the table's current row; a pending new row shows as the last row. Typing into a cell edits the
+// table, whose refusal goes to the application's exception handler.
 class DatasetTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Titles a column in the user's language; the field name stays what the data knows.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
@@ -45,6 +49,7 @@ private:
 
     DataSource& m_source;
     QList<Table::Row> m_rows;
+    QHash<int, QString> m_titles;
 };
 
 } // namespace zettlix

@@ -139,7 +139,7 @@ void TNotizDataModule::TopicsQueryCalcFields(Dataset&)
 
 void TNotizDataModule::LoeschenTableBeforeEdit(Dataset&)
 {
-    throw EProgrammError(QStringLiteral("Man darf diese Datensatz nicht verändern..."));
+    throw EProgrammError(tr("Man darf diese Datensatz nicht verändern..."));
 }
 
 } // namespace zettlix

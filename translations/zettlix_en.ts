@@ -1,0 +1,244 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>AppException</name>
+    <message>
+        <source>Dieser Datensatz ist schon vorhanden !</source>
+        <translation>This record exists already !</translation>
+    </message>
+    <message>
+        <source>Fehler ...</source>
+        <translation>Error ...</translation>
+    </message>
+</context>
+<context>
+    <name>TTopikListe</name>
+    <message>
+        <source>Privat</source>
+        <translation>Private</translation>
+    </message>
+    <message>
+        <source>Offentlich</source>
+        <translation>Public</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TAboutBox</name>
+    <message>
+        <source>Info</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Die Zettlix-Entwickler</source>
+        <translation>The Zettlix developers</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TEingabeForm</name>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Notiz-Kopf</source>
+        <translation>Note header</translation>
+    </message>
+    <message>
+        <source>Absender</source>
+        <translation>Sender</translation>
+    </message>
+    <message>
+        <source>Datum/Zeit</source>
+        <translation>Date/time</translation>
+    </message>
+    <message>
+        <source>Notiz-Eingabe</source>
+        <translation>Note entry</translation>
+    </message>
+    <message>
+        <source>Privat</source>
+        <translation>Private</translation>
+    </message>
+    <message>
+        <source>Betreff</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>Notiz</source>
+        <translation>Note</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TNotizDataModule</name>
+    <message>
+        <source>Man darf diese Datensatz nicht verändern...</source>
+        <translation>This record must not be changed...</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TOptionForm</name>
+    <message>
+        <source>Optionen</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Datenbank</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>Änderung in Zettlix</source>
+        <translation>Changes in Zettlix</translation>
+    </message>
+    <message>
+        <source>MessageBox anzeigen</source>
+        <translation>Show a message box</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TTaskMainForm</name>
+    <message>
+        <source>&amp;Über ...</source>
+        <translation>&amp;About ...</translation>
+    </message>
+    <message>
+        <source>&amp;Beenden</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Änderungen in Zettlix ... !</source>
+        <translation>Changes in Zettlix ... !</translation>
+    </message>
+    <message>
+        <source>Änderungen ...</source>
+        <translation>Changes ...</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TZettlixForm</name>
+    <message>
+        <source>&amp;Zettlix</source>
+        <translation>&amp;Zettlix</translation>
+    </message>
+    <message>
+        <source>&amp;Neu</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>&amp;Speichern</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Optionen</source>
+        <translation>&amp;Options</translation>
+    </message>
+    <message>
+        <source>&amp;Beenden</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Bearbeiten</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;Ändern</source>
+        <translation>&amp;Change</translation>
+    </message>
+    <message>
+        <source>A&amp;bbrechen</source>
+        <translation>C&amp;ancel</translation>
+    </message>
+    <message>
+        <source>&amp;Löschen</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>&amp;Wiederherstellen</source>
+        <translation>&amp;Restore</translation>
+    </message>
+    <message>
+        <source>&amp;Aktualisieren</source>
+        <translation>Re&amp;fresh</translation>
+    </message>
+    <message>
+        <source>&amp;?</source>
+        <translation>&amp;?</translation>
+    </message>
+    <message>
+        <source>&amp;Über...</source>
+        <translation>&amp;About...</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Ändern</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Wiederherstellen</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Papierkorb</source>
+        <translation>Recycle bin</translation>
+    </message>
+    <message>
+        <source>Zeitmarke</source>
+        <translation>Time stamp</translation>
+    </message>
+    <message>
+        <source>Absender</source>
+        <translation>Sender</translation>
+    </message>
+    <message>
+        <source>Betref</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>Notiz</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Privat</source>
+        <translation>Private</translation>
+    </message>
+    <message>
+        <source>Ihr Text ist in der Zwischenablage.</source>
+        <translation>Your text is on the clipboard.</translation>
+    </message>
+</context>
+</TS>
