@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     for (const auto& picture : pictures)
         ok = ok && save(render(picture.size, picture.paint, false),
                         out.filePath(QString::fromLatin1(picture.name) + QStringLiteral(".png")));
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         ok = ok && save(render(size, paintNotePad, false),
                         out.filePath(QStringLiteral("zettlix-%1.png").arg(size)));
     return ok ? 0 : 1;

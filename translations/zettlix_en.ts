@@ -38,6 +38,10 @@
         <translation>The Zettlix developers</translation>
     </message>
     <message>
+        <source>Freie Software unter der MIT-Lizenz</source>
+        <translation>Free software under the MIT licence</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>

@@ -76,7 +76,13 @@ TAboutBox::TAboutBox(QWidget* owner)
     rule->setLineWidth(1);
 
     addLabel(panel, "Label2", tr("Die Zettlix-Entwickler"), {66, 88});
-    addLabel(panel, "Copyright", QStringLiteral("© 2026 Zettlix"), {102, 104});
+    const auto* copyright =
+        addLabel(panel, "Copyright", QStringLiteral("© 2026 Zettlix"), {102, 104});
+    // The licence line, centred on its own line under the copyright.
+    auto* licence = addLabel(panel, "Lizenz", tr("Freie Software unter der MIT-Lizenz"), {});
+    licence->adjustSize();
+    licence->move((panel->width() - licence->width()) / 2,
+                  copyright->y() + copyright->sizeHint().height() + 1);
 
     m_okButton = new QPushButton(tr("OK"), m_blotter);
     m_okButton->setObjectName(QStringLiteral("OKButton"));

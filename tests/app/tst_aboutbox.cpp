@@ -36,6 +36,10 @@ void TestAboutBox::layout()
     QCOMPARE(label("Version")->pos(), QPoint(114, 51));
     QVERIFY(!label("Label2")->text().isEmpty());
     QVERIFY(!label("Copyright")->text().isEmpty());
+    QVERIFY(label("Lizenz")->text().contains(QLatin1String("MIT-Lizenz")));
+    const QRect licence = label("Lizenz")->geometry();
+    QVERIFY(licence.top() >= label("Copyright")->y() + label("Copyright")->sizeHint().height());
+    QVERIFY(licence.left() >= 0 && licence.right() < 297 && licence.bottom() < 142);
     QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Panel"))->geometry(), QRect(16, 19, 297, 142));
     QCOMPARE(box.OKButton().text(), QStringLiteral("OK"));
     QCOMPARE(box.OKButton().geometry(), QRect(232, 176, 81, 24));
