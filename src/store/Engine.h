@@ -48,6 +48,13 @@ public:
         Q_UNUSED(session);
         return false;
     }
+    // Whether the session may write notes under every sender's name (an import): where
+    // the server keeps the sender true, only its administrator may.
+    virtual bool mayWriteForEveryone(Session& session) const
+    {
+        Q_UNUSED(session);
+        return true;
+    }
     // Reads a table's change counter and keeps other writers of the table waiting until
     // the transaction ends.
     virtual QString lockCounterSql() const = 0;

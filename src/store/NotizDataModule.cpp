@@ -10,27 +10,6 @@ TNotizDataModule* NotizDataModule = nullptr;
 
 namespace {
 
-FieldDef zeitmarke(bool required)
-{
-    return {QStringLiteral("Zeitmarke"), FieldType::DateTime, 0, required};
-}
-FieldDef absender(bool required)
-{
-    return {QStringLiteral("Absender"), FieldType::String, AbsenderSize, required};
-}
-FieldDef betref(bool required)
-{
-    return {QStringLiteral("Betref"), FieldType::String, BetrefSize, required};
-}
-FieldDef notiz()
-{
-    return {QStringLiteral("Notiz"), FieldType::Memo, 0, false};
-}
-FieldDef privat(bool required)
-{
-    return {QStringLiteral("Privat"), FieldType::Boolean, 0, required};
-}
-
 // Public notes first, then the user's own private ones, each by subject. The note text is
 // not read: the tree never shows it. The time stamp comes as its ISO text, which the
 // store reads fastest (a driver's own date-time values cost a zone lookup per row). Any
@@ -68,29 +47,29 @@ QString notizSql(const Engine& engine)
 TNotizDataModule::TNotizDataModule(std::shared_ptr<Session> session, const QString& currentUser,
                                    QObject* parent)
     : QObject(parent), m_session(std::move(session)), TopicsQuery(*m_session, this),
-      TopicsQueryZeitmarke(TopicsQuery.addField(zeitmarke(false))),
-      TopicsQueryAbsender(TopicsQuery.addField(absender(false))),
-      TopicsQueryBetref(TopicsQuery.addField(betref(false))),
-      TopicsQueryPrivat(TopicsQuery.addField(privat(false))),
+      TopicsQueryZeitmarke(TopicsQuery.addField(zeitmarkeField(false))),
+      TopicsQueryAbsender(TopicsQuery.addField(absenderField(false))),
+      TopicsQueryBetref(TopicsQuery.addField(betrefField(false))),
+      TopicsQueryPrivat(TopicsQuery.addField(privatField(false))),
       TopicsQueryTyp(
           TopicsQuery.addField({QStringLiteral("Typ"), FieldType::String, 10, false, true})),
       LoeschenTable(*m_session, this),
-      LoeschenTableZeitmarke(LoeschenTable.addField(zeitmarke(true))),
-      LoeschenTableAbsender(LoeschenTable.addField(absender(true))),
-      LoeschenTableBetref(LoeschenTable.addField(betref(true))),
-      LoeschenTableNotiz(LoeschenTable.addField(notiz())),
-      LoeschenTablePrivat(LoeschenTable.addField(privat(true))),
+      LoeschenTableZeitmarke(LoeschenTable.addField(zeitmarkeField(true))),
+      LoeschenTableAbsender(LoeschenTable.addField(absenderField(true))),
+      LoeschenTableBetref(LoeschenTable.addField(betrefField(true))),
+      LoeschenTableNotiz(LoeschenTable.addField(notizField())),
+      LoeschenTablePrivat(LoeschenTable.addField(privatField(true))),
       LoeschenDataSource(&LoeschenTable, this), SpeichernTable(*m_session, this),
-      SpeichernTableZeitmarke(SpeichernTable.addField(zeitmarke(true))),
-      SpeichernTableAbsender(SpeichernTable.addField(absender(true))),
-      SpeichernTableBetref(SpeichernTable.addField(betref(true))),
-      SpeichernTableNotiz(SpeichernTable.addField(notiz())),
-      SpeichernTablePrivat(SpeichernTable.addField(privat(true))), NotizQuery(*m_session, this),
-      NotizQueryZeitmarke(NotizQuery.addField(zeitmarke(false))),
-      NotizQueryAbsender(NotizQuery.addField(absender(false))),
-      NotizQueryBetref(NotizQuery.addField(betref(false))),
-      NotizQueryNotiz(NotizQuery.addField(notiz())),
-      NotizQueryPrivat(NotizQuery.addField(privat(false)))
+      SpeichernTableZeitmarke(SpeichernTable.addField(zeitmarkeField(true))),
+      SpeichernTableAbsender(SpeichernTable.addField(absenderField(true))),
+      SpeichernTableBetref(SpeichernTable.addField(betrefField(true))),
+      SpeichernTableNotiz(SpeichernTable.addField(notizField())),
+      SpeichernTablePrivat(SpeichernTable.addField(privatField(true))),
+      NotizQuery(*m_session, this), NotizQueryZeitmarke(NotizQuery.addField(zeitmarkeField(false))),
+      NotizQueryAbsender(NotizQuery.addField(absenderField(false))),
+      NotizQueryBetref(NotizQuery.addField(betrefField(false))),
+      NotizQueryNotiz(NotizQuery.addField(notizField())),
+      NotizQueryPrivat(NotizQuery.addField(privatField(false)))
 {
     setObjectName(QStringLiteral("NotizDataModule"));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSource.h"
+#include "NoteFields.h"
 #include "Query.h"
 #include "Table.h"
 
@@ -65,9 +66,5 @@ public:
 
 // The program-wide reference to the data module while it exists.
 extern TNotizDataModule* NotizDataModule;
-
-// Sizes of the note record's fields.
-inline constexpr int AbsenderSize = 150;
-inline constexpr int BetrefSize = 50;
 
 } // namespace zettlix

@@ -55,6 +55,17 @@ void PostgresEngine::afterOpen(Session& session)
                                  .arg(session.location().describe(), databaseUser, loginName));
 }
 
+bool PostgresEngine::mayWriteForEveryone(Session& session) const
+{
+    // Row-level security passes by a superuser and the tables' owner, nobody else.
+    QSqlQuery query = session.prepare(QStringLiteral(
+        "SELECT r.rolsuper OR pg_catalog.pg_has_role(session_user, c.relowner, 'USAGE') "
+        "FROM pg_catalog.pg_roles r, pg_catalog.pg_class c "
+        "WHERE r.rolname = session_user AND c.oid = 'public.notiz'::regclass"));
+    session.exec(query);
+    return query.next() && query.value(0).toBool();
+}
+
 QString PostgresEngine::lockCounterSql() const
 {
     // Other writers of the table, whatever program they are, wait for this transaction:

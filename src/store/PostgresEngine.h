@@ -22,6 +22,7 @@ public:
     void afterOpen(Session& session) override;
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QString lockCounterSql() const override;
+    bool mayWriteForEveryone(Session& session) const override;
     QString storedColumn(const QString& column, FieldType type) const override;
     QString nullSafeEquality() const override { return QStringLiteral(" IS NOT DISTINCT FROM "); }
     bool othersMayHaveCommitted(Session& session) override;
