@@ -8,7 +8,8 @@ set(zettlix_gz_dir ${PROJECT_BINARY_DIR}/packaging)
 # free of time stamps so that a rebuild gives the same bytes. The manuals name the
 # project's version.
 set(zettlix_gz_files)
-foreach(source docs/man/zettlix.1 docs/man/zettlix-pg-setup.1 docs/man/zettlix-pg-adduser.1
+foreach(source docs/man/zettlix.1 docs/man/zettlix-import.1 docs/man/zettlix-pg-setup.1
+               docs/man/zettlix-pg-adduser.1
                packaging/changelog)
     get_filename_component(name ${source} NAME)
     set(input ${PROJECT_SOURCE_DIR}/${source})
@@ -25,7 +26,8 @@ foreach(source docs/man/zettlix.1 docs/man/zettlix-pg-setup.1 docs/man/zettlix-p
 endforeach()
 add_custom_target(zettlix_gz_files ALL DEPENDS ${zettlix_gz_files})
 
-install(FILES ${zettlix_gz_dir}/zettlix.1.gz ${zettlix_gz_dir}/zettlix-pg-setup.1.gz
+install(FILES ${zettlix_gz_dir}/zettlix.1.gz ${zettlix_gz_dir}/zettlix-import.1.gz
+              ${zettlix_gz_dir}/zettlix-pg-setup.1.gz
               ${zettlix_gz_dir}/zettlix-pg-adduser.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${zettlix_gz_dir}/changelog.gz
@@ -43,7 +45,8 @@ notification area. When another member creates, changes, deletes or restores a
 note, the icon blinks; the user's own changes are never announced. A click on
 the icon opens the notes window with the public notes, the user's own private
 ones and a recycle bin. The notes live in an SQLite file for the users of one
-machine or in a PostgreSQL database for a workgroup on several machines.")
+machine or in a PostgreSQL database for a workgroup on several machines;
+zettlix-import brings along the notes of the old program's shared tables.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

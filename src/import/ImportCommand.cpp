@@ -31,9 +31,20 @@ void printReport(QTextStream& out, const TableReport& report, bool dryRun)
                .arg(report.cut)
                .arg(report.refused.size())
         << Qt::endl;
-    for (const RefusedRow& refusal : report.refused)
-        out << QStringLiteral("  row %1 refused: %2").arg(refusal.row).arg(refusal.reason)
-            << Qt::endl;
+    // A run of rows refused for one reason (a damaged block of the memo file, a memo file
+    // that is missing) is one line.
+    const QList<RefusedRow>& refused = report.refused;
+    for (qsizetype first = 0, last = 0; first < refused.size(); first = last + 1) {
+        last = first;
+        while (last + 1 < refused.size() && refused[last + 1].row == refused[last].row + 1 &&
+               refused[last + 1].reason == refused[first].reason)
+            ++last;
+        const QString rows =
+            first == last
+                ? QStringLiteral("row %1").arg(refused[first].row)
+                : QStringLiteral("rows %1 to %2").arg(refused[first].row).arg(refused[last].row);
+        out << QStringLiteral("  %1 refused: %2").arg(rows, refused[first].reason) << Qt::endl;
+    }
 }
 
 } // namespace
@@ -45,7 +56,8 @@ int ImportCommand::run(const QStringList& arguments, Streams streams)
         "Brings a workgroup's notes from the old program's shared tables into Zettlix: "
         "notiz.db (the notes) and no_loe.db (the recycle bin), with their memo files, from "
         "FOLDER into the database behind the alias \"Zettlix\". Notes that are there already "
-        "are skipped, so the import may run again."));
+        "are skipped, so the import may run again. On PostgreSQL it runs as a database "
+        "superuser, for it writes notes under every sender's name."));
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The folder that holds notiz.db and no_loe.db."));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
@@ -122,10 +134,10 @@ int ImportCommand::run(const QStringList& arguments, Streams streams)
         return refused > 0 && !options.keepGoing ? 1 : 0;
     }
     if (!import.written()) {
-        out << QStringLiteral("Nothing was written: %1 rows cannot be read. Mend the tables, or "
-                              "import the other rows with --keep-going.")
-                   .arg(refused)
-            << Qt::endl;
+        out << (refused == 1
+                    ? QStringLiteral("Nothing was written: 1 row cannot be read.")
+                    : QStringLiteral("Nothing was written: %1 rows cannot be read.").arg(refused))
+            << " Mend the tables, or import the other rows with --keep-going." << Qt::endl;
         return 1;
     }
     out << QStringLiteral("Imported %1 notes and %2 rows of the recycle bin.")

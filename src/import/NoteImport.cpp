@@ -123,11 +123,7 @@ void NoteImport::write(OldNotesTable& table, TableReport& report, bool isBin,
     else
         target.setKeyFields(
             {QStringLiteral("Zeitmarke"), QStringLiteral("Absender"), QStringLiteral("Betref")});
-    Field& zeitmarke = target.addField(zeitmarkeField(true));
-    Field& absender = target.addField(absenderField(true));
-    Field& betref = target.addField(betrefField(true));
-    Field& notiz = target.addField(notizField());
-    Field& privat = target.addField(privatField(true));
+    const auto [zeitmarke, absender, betref, notiz, privat] = addNoteRecordFields(target);
     if (!m_options.dryRun)
         target.open();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dataset.h"
 #include "Field.h"
 
 namespace zettlix {
@@ -28,6 +29,22 @@ inline FieldDef notizField()
 inline FieldDef privatField(bool required)
 {
     return {QStringLiteral("Privat"), FieldType::Boolean, 0, required};
+}
+
+// The five fields of a note record, added to a dataset that writes whole notes.
+struct NoteRecordFields
+{
+    Field& zeitmarke;
+    Field& absender;
+    Field& betref;
+    Field& notiz;
+    Field& privat;
+};
+inline NoteRecordFields addNoteRecordFields(Dataset& dataset)
+{
+    return {dataset.addField(zeitmarkeField(true)), dataset.addField(absenderField(true)),
+            dataset.addField(betrefField(true)), dataset.addField(notizField()),
+            dataset.addField(privatField(true))};
 }
 
 } // namespace zettlix

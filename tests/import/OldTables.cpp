@@ -38,6 +38,13 @@ double paradoxTimestamp(const QDateTime& stamp)
 void writeOldTable(const QString& folder, const QString& name, const QList<OldRow>& rows,
                    const OldTableShape& shape)
 {
+    writeOldTable(
+        folder, name, int(rows.size()), [&](int i) { return rows[i]; }, shape);
+}
+
+void writeOldTable(const QString& folder, const QString& name, int count,
+                   const std::function<OldRow(int)>& makeRow, const OldTableShape& shape)
+{
     PX_boot();
     pxdoc_t* doc = PX_new2(onError, nullptr, nullptr, nullptr);
     std::vector<pxfield_t> fields;
@@ -69,7 +76,8 @@ void writeOldTable(const QString& folder, const QString& name, const QList<OldRo
     QStringEncoder encode(shape.codePage == 1252
                               ? "windows-1252"
                               : QStringLiteral("IBM%1").arg(shape.codePage).toLatin1().constData());
-    for (const OldRow& row : rows) {
+    for (int i = 0; i < count; ++i) {
+        const OldRow row = makeRow(i);
         std::vector<QByteArray> texts;
         std::vector<pxval_t*> values(fields.size());
         for (auto& value : values) {

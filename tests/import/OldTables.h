@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace zettlix::test {
 
 // A row of one of the old program's note tables, as a test writes it.
@@ -31,5 +33,8 @@ struct OldTableShape
 // through pxlib, texts in the shape's code page.
 void writeOldTable(const QString& folder, const QString& name, const QList<OldRow>& rows,
                    const OldTableShape& shape = {});
+// The same for many rows, made one at a time.
+void writeOldTable(const QString& folder, const QString& name, int count,
+                   const std::function<OldRow(int)>& row, const OldTableShape& shape = {});
 
 } // namespace zettlix::test

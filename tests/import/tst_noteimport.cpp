@@ -307,12 +307,12 @@ void TestNoteImport::badInputWritesNothing_data()
                                 << u"the field Privat is of another type"_s;
     QTest::newRow("no memo file")
         << u"remove notiz.mb"_s << QStringList()
-        << u"row 1 refused: its text cannot be read: the memo file %1 is missing"_s;
+        << u"rows 1 to 2 refused: its text cannot be read: the memo file %1 is missing"_s;
     QTest::newRow("memo block damaged")
         << u"poke notiz.mb 4096"_s << QStringList()
         << u"row 1 refused: its text cannot be read: the memo file %1 is damaged: block 4096 is of type 7, not 3"_s;
     QTest::newRow("dry run, no memo file")
-        << u"remove notiz.mb"_s << QStringList{u"--dry-run"_s} << u"row 2 refused"_s;
+        << u"remove notiz.mb"_s << QStringList{u"--dry-run"_s} << u"rows 1 to 2 refused"_s;
 }
 
 void TestNoteImport::badInputWritesNothing()
@@ -370,7 +370,11 @@ void TestNoteImport::keepGoingImportsTheRest()
     QVERIFY2(outcome.out.contains(
                  u"notiz.db: 7 rows read, 2 imported, 0 already there, 1 cut to size, 5 refused"_s),
              qPrintable(outcome.out));
-    QVERIFY(outcome.out.contains(u"  row 2 refused: its text cannot be read"_s));
+    // Runs of rows refused for one reason are one line.
+    QVERIFY(
+        outcome.out.contains(u"  rows 1 to 2 refused: its text cannot be read: the memo file "_s));
+    QVERIFY(outcome.out.contains(u"  rows 4 to 5 refused: its text cannot be read"_s));
+    QVERIFY(outcome.out.contains(u"  row 7 refused: its text cannot be read"_s));
     QCOMPARE(rowsIn(*f.session, u"notiz"_s),
              (QStringList{rowText(oldNotes()[2]), rowText(oldNotes()[5])}));
     QCOMPARE(TestDatabase::count(*f.session, u"no_loe"_s), 4);

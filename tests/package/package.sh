@@ -30,7 +30,7 @@ version=$(sed -n 's/^project(Zettlix VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeL
 grep -q "<release version=\"$version\"" "$SOURCE/data/org.zettlix.zettlix.metainfo.xml" ||
     e2e_fail "the AppStream data has no release $version"
 # Dependencies found from the binary, and Qt's plugins that it loads at run time.
-for dependency in libqt6widgets6 libqt6sql6 libqt6network6 libc6 libqt6sql6-sqlite qt6-qpa-plugins; do
+for dependency in libqt6widgets6 libqt6sql6 libqt6network6 libc6 pxlib1 libqt6sql6-sqlite qt6-qpa-plugins; do
     grep -Eq "(^|, )$dependency( |,|$)" <<<"$(field Depends)" ||
         e2e_fail "Depends lacks $dependency: $(field Depends)"
 done
@@ -50,10 +50,11 @@ dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" \
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' zettlix) == "install ok installed" ]] ||
     e2e_fail "dpkg does not list the package as installed"
 
-for file in usr/bin/zettlix usr/bin/zettlix-pg-setup usr/bin/zettlix-pg-adduser \
+for file in usr/bin/zettlix usr/bin/zettlix-import usr/bin/zettlix-pg-setup usr/bin/zettlix-pg-adduser \
     usr/share/applications/zettlix.desktop etc/xdg/autostart/zettlix.desktop \
     usr/share/metainfo/org.zettlix.zettlix.metainfo.xml \
-    usr/share/man/man1/zettlix.1.gz usr/share/man/man1/zettlix-pg-setup.1.gz \
+    usr/share/man/man1/zettlix.1.gz usr/share/man/man1/zettlix-import.1.gz \
+    usr/share/man/man1/zettlix-pg-setup.1.gz \
     usr/share/man/man1/zettlix-pg-adduser.1.gz usr/share/doc/zettlix/copyright \
     usr/share/doc/zettlix/changelog.gz usr/share/icons/hicolor/scalable/apps/zettlix.svg \
     usr/share/zettlix/postgresql/zettlix-tables.sql; do
@@ -77,7 +78,7 @@ appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.zettlix.
     >"$E2E_TMP/appstream.log" 2>&1 || e2e_fail "appstreamcli validate: $(cat "$E2E_TMP/appstream.log")"
 appstreamcli validate-tree --no-net "$root" >"$E2E_TMP/appstream-tree.log" 2>&1 ||
     e2e_fail "appstreamcli validate-tree: $(cat "$E2E_TMP/appstream-tree.log")"
-for page in zettlix zettlix-pg-setup zettlix-pg-adduser; do
+for page in zettlix zettlix-import zettlix-pg-setup zettlix-pg-adduser; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [[ -z $warnings ]] || e2e_fail "man page $page: $warnings"
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "\"Zettlix $version\"" ||
@@ -90,6 +91,8 @@ installed=$root/usr/bin/zettlix
     e2e_fail "installed --version: $(env -u DISPLAY "$installed" --version 2>&1)"
 env -u DISPLAY "$root/usr/bin/zettlix-pg-setup" --help | grep -q '^Usage: zettlix-pg-setup' ||
     e2e_fail "installed zettlix-pg-setup --help"
+env -u DISPLAY "$root/usr/bin/zettlix-import" --help | grep -q 'notiz.db' ||
+    e2e_fail "installed zettlix-import --help"
 e2e_start_x
 e2e_start_tray
 e2e_start_zettlix "$installed" zettlix
