@@ -25,7 +25,6 @@ ParadoxTable::ParadoxTable(const QString& path) : m_path(path)
     m_doc.reset(PX_new3(&ParadoxTable::onError, nullptr, nullptr, nullptr, this));
     if (!m_doc)
         fail(QStringLiteral("cannot be read: out of memory"));
-    PX_set_parameter(m_doc.get(), "warning", "false");
     if (PX_open_file(m_doc.get(), QFile::encodeName(path).constData()) < 0)
         fail(QStringLiteral("is no Paradox table or its header is damaged (%1)").arg(m_lastError));
 
