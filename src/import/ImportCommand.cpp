@@ -85,7 +85,8 @@ int ImportCommand::run(const QStringList& arguments, Streams streams)
         out << "zettlix-import " << ZettlixVersion << Qt::endl;
         return 0;
     }
-    if (parser.positionalArguments().size() != 1) {
+    if (parser.positionalArguments().size() != 1 ||
+        parser.positionalArguments().constFirst().isEmpty()) {
         err << "zettlix-import: name one folder." << Qt::endl << parser.helpText();
         return 2;
     }
@@ -135,8 +136,8 @@ int ImportCommand::run(const QStringList& arguments, Streams streams)
     }
     if (!import.written()) {
         out << (refused == 1
-                    ? QStringLiteral("Nothing was written: 1 row cannot be read.")
-                    : QStringLiteral("Nothing was written: %1 rows cannot be read.").arg(refused))
+                    ? QStringLiteral("Nothing was written: 1 row is refused.")
+                    : QStringLiteral("Nothing was written: %1 rows are refused.").arg(refused))
             << " Mend the tables, or import the other rows with --keep-going." << Qt::endl;
         return 1;
     }

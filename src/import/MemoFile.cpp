@@ -17,6 +17,7 @@ constexpr char TypeSingle = 2;
 constexpr char TypeSmall = 3;
 constexpr int SmallHeaderSize = 12;
 constexpr int SmallEntrySize = 5;
+constexpr int SmallEntries = 64;
 constexpr int SmallUnit = 16;
 
 quint32 le32(const char* bytes)
@@ -94,19 +95,31 @@ QByteArray MemoFile::read(const MemoPointer& memo)
 
     if (index == SingleBlob) {
         if (head[0] != TypeSingle)
-            damaged(QStringLiteral("block %1 is of type %2, not 2").arg(block).arg(int(head[0])));
+            damaged(QStringLiteral("the block at byte %1 is of type %2, not 2")
+                        .arg(block)
+                        .arg(int(head[0])));
         const QByteArray header = bytesAt(block + 3, 6);
         const quint32 length = le32(header.constData());
-        if (length != memo.length || 9 + qint64(length) > blockBytes)
-            damaged(QStringLiteral("the text in block %1 has %2 bytes, its row says %3")
+        if (length != memo.length)
+            damaged(QStringLiteral("the text in the block at byte %1 has %2 bytes, its row says %3")
                         .arg(block)
                         .arg(length)
                         .arg(memo.length));
+        if (9 + qint64(length) > blockBytes)
+            damaged(QStringLiteral("the text in the block at byte %1 runs past the block's end")
+                        .arg(block));
         return bytesAt(block + 9, length);
     }
 
     if (head[0] != TypeSmall)
-        damaged(QStringLiteral("block %1 is of type %2, not 3").arg(block).arg(int(head[0])));
+        damaged(QStringLiteral("the block at byte %1 is of type %2, not 3")
+                    .arg(block)
+                    .arg(int(head[0])));
+    if (index >= SmallEntries)
+        damaged(QStringLiteral("a row points to entry %1 of the block at byte %2, which has %3")
+                    .arg(index)
+                    .arg(block)
+                    .arg(SmallEntries));
     const QByteArray entry =
         bytesAt(block + SmallHeaderSize + index * SmallEntrySize, SmallEntrySize);
     const int start = quint8(entry[0]) * SmallUnit;
@@ -114,12 +127,16 @@ QByteArray MemoFile::read(const MemoPointer& memo)
     // The last unit's share: 1 to 16 bytes (a full last unit may also be written as 0).
     const int last = quint8(entry[4]) == 0 ? SmallUnit : quint8(entry[4]);
     const quint32 length = units == 0 ? 0 : quint32((units - 1) * SmallUnit + last);
-    if (units == 0 || length != memo.length || start + qint64(units) * SmallUnit > blockBytes)
-        damaged(QStringLiteral("entry %1 of block %2 holds %3 bytes, its row says %4")
-                    .arg(index)
-                    .arg(block)
+    const auto where = QStringLiteral("entry %1 of the block at byte %2").arg(index).arg(block);
+    if (units == 0 || length != memo.length)
+        damaged(QStringLiteral("%1 holds %2 bytes, its row says %3")
+                    .arg(where)
                     .arg(length)
                     .arg(memo.length));
+    if (start < SmallHeaderSize + SmallEntries * SmallEntrySize)
+        damaged(QStringLiteral("%1 points into the block's own table").arg(where));
+    if (start + qint64(units) * SmallUnit > blockBytes)
+        damaged(QStringLiteral("%1 runs past the block's end").arg(where));
     return bytesAt(block + start, length);
 }
 

@@ -78,8 +78,8 @@ void NoteImport::run(const Progress& progress)
     m_written = false;
     m_committed.clear();
 
-    check(notes, m_notes, progress);
-    check(bin, m_bin, progress);
+    check(notes, m_notes, false, progress);
+    check(bin, m_bin, true, progress);
     const bool refused = !m_notes.refused.isEmpty() || !m_bin.refused.isEmpty();
     if (refused && !m_options.keepGoing && !m_options.dryRun)
         return;
@@ -93,13 +93,29 @@ void NoteImport::run(const Progress& progress)
     m_written = !m_options.dryRun;
 }
 
-void NoteImport::check(OldNotesTable& table, TableReport& report, const Progress& progress)
+void NoteImport::check(OldNotesTable& table, TableReport& report, bool isBin,
+                       const Progress& progress)
 {
     report.read = table.rowCount();
+    // Two notes of one key (a subject that the cut to size makes equal, a damaged key)
+    // cannot both go in, and which one is meant cannot be told.
+    QHash<QString, int> keys;
     for (int i = 0; i < table.rowCount(); ++i) {
         const auto row = table.read(i);
-        if (const auto* refusal = std::get_if<RefusedRow>(&row))
+        if (const auto* refusal = std::get_if<RefusedRow>(&row)) {
             report.refused.append(*refusal);
+        } else if (const auto* note = std::get_if<OldNote>(&row); note && !isBin) {
+            const QString key =
+                keyOf(note->zeitmarke, Field::textForWriting(note->absender, AbsenderSize),
+                      Field::textForWriting(note->betref, BetrefSize));
+            if (const int first = keys.value(key); first > 0)
+                report.refused.append(
+                    {i + 1,
+                     QStringLiteral("its key (time stamp, sender, subject) is that of row %1")
+                         .arg(first)});
+            else
+                keys.insert(key, i + 1);
+        }
         if (progress && (i + 1) % ProgressEvery == 0)
             progress(table.path(), i + 1, table.rowCount());
     }
@@ -127,12 +143,15 @@ void NoteImport::write(OldNotesTable& table, TableReport& report, bool isBin,
     if (!m_options.dryRun)
         target.open();
 
+    QSet<int> refusedRows;
+    for (const RefusedRow& refusal : std::as_const(report.refused))
+        refusedRows.insert(refusal.row);
     for (int i = 0; i < table.rowCount(); ++i) {
         const auto row = table.read(i);
         if (progress && (i + 1) % ProgressEvery == 0)
             progress(table.path(), i + 1, table.rowCount());
         const auto* note = std::get_if<OldNote>(&row);
-        if (!note)
+        if (!note || refusedRows.contains(i + 1))
             continue;
         const QString sender = absender.forWriting(note->absender).toString();
         const QString subject = betref.forWriting(note->betref).toString();

@@ -55,7 +55,7 @@ public:
     const QStringList& committed() const { return m_committed; }
 
 private:
-    void check(OldNotesTable& table, TableReport& report, const Progress& progress);
+    void check(OldNotesTable& table, TableReport& report, bool isBin, const Progress& progress);
     void write(OldNotesTable& table, TableReport& report, bool isBin, const Progress& progress);
 
     Session& m_session;

@@ -4,6 +4,7 @@
 #include "Pxlib.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <cmath>
 
@@ -22,12 +23,17 @@ QString memoName(const QString& tablePath)
 // IBMNNN; an invalid decoder where the system has none.
 QStringDecoder decoderFor(int codePage)
 {
-    if (codePage <= 0)
-        return QStringDecoder();
-    const bool windows = codePage == 874 || (codePage >= 1250 && codePage <= 1258);
-    const QString name =
-        (windows ? QStringLiteral("windows-%1") : QStringLiteral("IBM%1")).arg(codePage);
-    return QStringDecoder(name.toLatin1().constData());
+    // The single-byte pages of Windows and DOS that old tables are written in; any other
+    // number (a Unicode or EBCDIC page, a damaged header) would turn the texts into
+    // something else.
+    static const QSet<int> windows{874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    static const QSet<int> dos{437, 737, 775, 850, 852, 855, 857, 860,
+                               861, 862, 863, 864, 865, 866, 869};
+    if (windows.contains(codePage))
+        return QStringDecoder(QStringLiteral("windows-%1").arg(codePage).toLatin1().constData());
+    if (dos.contains(codePage))
+        return QStringDecoder(QStringLiteral("IBM%1").arg(codePage).toLatin1().constData());
+    return QStringDecoder();
 }
 
 // Paradox keeps a time stamp as milliseconds since the first day of the year 1, counted
@@ -41,7 +47,11 @@ QDateTime timestampOf(double milliseconds)
         return {};
     const qint64 days = qint64(std::floor(milliseconds / MsPerDay));
     const qint64 seconds = qint64(std::floor((milliseconds - double(days) * MsPerDay) / 1000.0));
-    return QDateTime(QDate::fromJulianDay(DayOne + days), QTime(0, 0).addSecs(int(seconds)));
+    const QDate date = QDate::fromJulianDay(DayOne + days);
+    // Four-digit years only: the stored text of a time stamp has a fixed width.
+    if (date.year() < 1 || date.year() > 9999)
+        return {};
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)));
 }
 
 } // namespace
@@ -49,16 +59,18 @@ QDateTime timestampOf(double milliseconds)
 QString OldNotesTable::findFile(const QString& folder, const QString& name)
 {
     const QDir dir(folder);
-    const QStringList matches =
-        dir.entryList({name}, QDir::Files | QDir::System | QDir::Hidden | QDir::Dirs |
-                                  QDir::NoDotAndDotDot | QDir::CaseSensitive);
-    if (!matches.isEmpty())
-        return dir.filePath(matches.first());
+    QStringList matches;
     for (const QString& entry :
          dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return dir.filePath(name);
+            matches.append(entry);
+    // Copied from a Windows share, a folder may hold NOTIZ.DB beside notiz.db: which one
+    // the old program used cannot be told.
+    if (matches.size() > 1)
+        throw ImportError(QStringLiteral("%1 holds %2: which one is meant cannot be told; "
+                                         "remove the others.")
+                              .arg(QDir::toNativeSeparators(dir.path()), matches.join(u", ")));
+    return dir.filePath(matches.isEmpty() ? name : matches.first());
 }
 
 OldNotesTable::OldNotesTable(const QString& folder, const QString& name)
@@ -76,8 +88,9 @@ OldNotesTable::OldNotesTable(const QString& folder, const QString& name)
                               .arg(QDir::toNativeSeparators(path()), names.join(u", ")));
     }
     if (!m_decoder.isValid())
-        throw ImportError(QStringLiteral("%1 is written in code page %2, which this system "
-                                         "cannot convert.")
+        throw ImportError(QStringLiteral("%1 is written in code page %2, which is none of the "
+                                         "single-byte Windows and DOS code pages that Zettlix "
+                                         "converts.")
                               .arg(QDir::toNativeSeparators(path()))
                               .arg(m_table.codePage()));
 }
@@ -112,10 +125,15 @@ std::variant<OldNote, RefusedRow> OldNotesTable::read(int index)
     OldNote note;
     note.zeitmarke = timestampOf(m_table.number(record, m_zeitmarke).value_or(0));
     if (!note.zeitmarke.isValid())
-        return RefusedRow{row, QStringLiteral("it has no valid time stamp")};
+        return RefusedRow{row, QStringLiteral("it has no valid time stamp (years 1 to 9999)")};
     note.absender = text(m_table.alpha(record, m_absender).value_or(QByteArray()));
     note.betref = text(m_table.alpha(record, m_betref).value_or(QByteArray()));
-    note.privat = m_table.logical(record, m_privat).value_or(false);
+    // A logical field holds 0x80 (no), 0x81 (yes) or nothing; any other byte is damage.
+    const quint8 privat = quint8(record[m_privat.offset]);
+    if (privat != 0 && privat != 0x80 && privat != 0x81)
+        return RefusedRow{row, QStringLiteral("its Privat holds %1, neither yes nor no")
+                                   .arg(privat, 2, 16, QLatin1Char('0'))};
+    note.privat = privat == 0x81;
     try {
         const MemoPointer memo =
             MemoPointer::fromField(record.constData() + m_notiz.offset, m_notiz.length);

@@ -1,5 +1,6 @@
 #include "ParadoxTable.h"
 
+#include "BlockChain.h"
 #include "ImportError.h"
 #include "Pxlib.h"
 
@@ -19,6 +20,7 @@ ParadoxTable::ParadoxTable(const QString& path) : m_path(path)
         fail(QStringLiteral("does not exist"));
     if (!info.isFile())
         fail(QStringLiteral("is not a plain file"));
+    BlockChain::check(path);
 
     static std::once_flag booted;
     std::call_once(booted, [] { PX_boot(); });
@@ -35,9 +37,7 @@ ParadoxTable::ParadoxTable(const QString& path) : m_path(path)
     const qint64 blockSize = qint64(head.px_maxtablesize) * 1024;
     const qint64 expected = qint64(head.px_headersize) + qint64(head.px_fileblocks) * blockSize;
     if (m_recordCount < 0 || m_recordSize <= 0 || blockSize <= 0 || info.size() < expected)
-        fail(QStringLiteral("is damaged: its header promises %1 bytes, the file has %2")
-                 .arg(expected)
-                 .arg(info.size()));
+        fail(QStringLiteral("is damaged: its header does not fit the file"));
 
     int offset = 0;
     for (int i = 0; i < head.px_numfields; ++i) {
@@ -106,14 +106,6 @@ std::optional<double> ParadoxTable::number(const QByteArray& record,
     if (PX_get_data_double(m_doc.get(), at(record, field), field.length, &value) <= 0)
         return std::nullopt;
     return value;
-}
-
-std::optional<bool> ParadoxTable::logical(const QByteArray& record, const ParadoxField& field) const
-{
-    char value = 0;
-    if (PX_get_data_byte(m_doc.get(), at(record, field), field.length, &value) <= 0)
-        return std::nullopt;
-    return value != 0;
 }
 
 } // namespace zettlix

@@ -45,7 +45,6 @@ public:
     // A field's value in a record; nothing where the field is empty.
     std::optional<QByteArray> alpha(const QByteArray& record, const ParadoxField& field) const;
     std::optional<double> number(const QByteArray& record, const ParadoxField& field) const;
-    std::optional<bool> logical(const QByteArray& record, const ParadoxField& field) const;
 
 private:
     [[noreturn]] void fail(const QString& what) const;

@@ -149,10 +149,14 @@ QVariant Field::forWriting(const QVariant& value) const
     const QVariant normal = normalise(value);
     if (normal.isNull() || (m_def.type != FieldType::String && m_def.type != FieldType::Memo))
         return normal;
-    QString text = normal.toString();
+    return textForWriting(normal.toString(), m_def.type == FieldType::String ? m_def.size : 0);
+}
+
+QString Field::textForWriting(QString text, int size)
+{
     text.remove(QChar(0));
-    if (m_def.type == FieldType::String && m_def.size > 0 && text.size() > m_def.size)
-        text.truncate(lastBoundaryWithin(text, m_def.size));
+    if (size > 0 && text.size() > size)
+        text.truncate(lastBoundaryWithin(text, size));
     return text;
 }
 

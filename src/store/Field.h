@@ -68,6 +68,8 @@ public:
     QVariant normalise(const QVariant& value) const;
     // The normal form of a value to write: cut to size, without NUL characters.
     QVariant forWriting(const QVariant& value) const;
+    // The same for a text and a size (0: any length): cut between two characters.
+    static QString textForWriting(QString text, int size);
     // The text forms of a value of this field.
     QString textOf(const QVariant& value) const;
     QString displayTextOf(const QVariant& value) const;

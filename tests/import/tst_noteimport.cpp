@@ -297,20 +297,44 @@ void TestNoteImport::badInputWritesNothing_data()
     QTest::newRow("file cut short") << u"truncate notiz.db 3000"_s << QStringList()
                                     << u"notiz.db is damaged: its header promises"_s;
     QTest::newRow("not paradox") << u"garbage notiz.db"_s << QStringList()
-                                 << u"notiz.db is no Paradox table"_s;
+                                 << u"notiz.db is damaged"_s;
     QTest::newRow("pipe") << u"pipe notiz.db"_s << QStringList()
                           << u"notiz.db is not a plain file."_s;
+    QTest::newRow("two names") << u"copy notiz.db NOTIZ.DB"_s << QStringList()
+                               << u"DB: which one is meant cannot be told; remove the others."_s;
+    // Headers that kept pxlib busy for ever, or reading far past the file.
+    QTest::newRow("blocks in a circle") << u"poke notiz.db 2048 0100"_s << QStringList()
+                                        << u"its blocks link in a circle at block 1"_s;
+    QTest::newRow("rows not counted") << u"poke notiz.db 6 01"_s << QStringList()
+                                      << u"its header counts 1 rows, its blocks hold 7"_s;
+    QTest::newRow("encrypted") << u"poke notiz.db 92 01"_s << QStringList()
+                               << u"notiz.db is encrypted"_s;
+    QTest::newRow("65285 fields") << u"poke notiz.db 34 ff"_s << QStringList()
+                                  << u"its header announces 65285 fields"_s;
+    QTest::newRow("unicode code page") << u"poke notiz.db 106 b004"_s << QStringList()
+                                       << u"code page 1200, which is none of the"_s;
     QTest::newRow("sixth field")
         << u"shape extra"_s << QStringList()
         << u"has the fields Zeitmarke, Absender, Betref, Notiz, Privat, Farbe"_s;
     QTest::newRow("other type") << u"shape text"_s << QStringList()
                                 << u"the field Privat is of another type"_s;
+    // Rows: the first one's time stamp (after the block's 6-byte head) and its Privat.
+    QTest::newRow("year 17840") << u"poke notiz.db 2054 c300000000000000"_s << QStringList()
+                                << u"row 1 refused: it has no valid time stamp"_s;
+    QTest::newRow("privat neither")
+        << u"poke notiz.db 2292 05"_s << QStringList() << u"row 1 refused: its Privat holds 05"_s;
+    QTest::newRow("one key twice")
+        << u"twins"_s << QStringList()
+        << u"row 8 refused: its key (time stamp, sender, subject) is that of row 3"_s;
     QTest::newRow("no memo file")
         << u"remove notiz.mb"_s << QStringList()
         << u"rows 1 to 2 refused: its text cannot be read: the memo file %1 is missing"_s;
     QTest::newRow("memo block damaged")
-        << u"poke notiz.mb 4096"_s << QStringList()
-        << u"row 1 refused: its text cannot be read: the memo file %1 is damaged: block 4096 is of type 7, not 3"_s;
+        << u"poke notiz.mb 4096 07"_s << QStringList()
+        << u"row 1 refused: its text cannot be read: the memo file %1 is damaged: the block at byte 4096 is of type 7, not 3"_s;
+    QTest::newRow("memo into its table")
+        << u"starts notiz.mb 4096"_s << QStringList()
+        << u"refused: its text cannot be read: the memo file %1 is damaged: entry"_s;
     QTest::newRow("dry run, no memo file")
         << u"remove notiz.mb"_s << QStringList{u"--dry-run"_s} << u"rows 1 to 2 refused"_s;
 }
@@ -328,7 +352,23 @@ void TestNoteImport::badInputWritesNothing()
     shape.extraField = damage == u"shape extra";
     shape.privatAsText = damage == u"shape text";
     f.writeTables(shape);
-    if (words[0] == u"remove") {
+    if (words[0] == u"twins") {
+        // A subject that differs from another one only after its 50th character.
+        QList<OldRow> notes = oldNotes();
+        notes.append(notes[2]);
+        notes.last().betref = Sixty.left(50) + u" anders"_s;
+        test::writeOldTable(f.folder.path(), u"notiz"_s, notes);
+    } else if (words[0] == u"copy") {
+        QVERIFY(QFile::copy(f.path(file), f.path(words[2])));
+    } else if (words[0] == u"starts") {
+        // Every entry of the block points at the block's own head.
+        QFile memo(f.path(file));
+        QVERIFY(memo.open(QIODevice::ReadWrite));
+        for (int entry = 0; entry < 64; ++entry) {
+            QVERIFY(memo.seek(words[2].toInt() + 12 + entry * 5));
+            memo.write(QByteArray(1, '\0'));
+        }
+    } else if (words[0] == u"remove") {
         QVERIFY(QFile::remove(f.path(file)));
     } else if (words[0] == u"truncate") {
         QVERIFY(QFile::resize(f.path(file), words[2].toInt()));
@@ -340,10 +380,10 @@ void TestNoteImport::badInputWritesNothing()
         QVERIFY(QFile::remove(f.path(file)));
         QCOMPARE(mkfifo(QFile::encodeName(f.path(file)).constData(), 0600), 0);
     } else if (words[0] == u"poke") {
-        QFile memo(f.path(file));
-        QVERIFY(memo.open(QIODevice::ReadWrite));
-        QVERIFY(memo.seek(words[2].toInt()));
-        memo.write("\x07");
+        QFile damaged(f.path(file));
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(words[2].toInt()));
+        damaged.write(QByteArray::fromHex(words[3].toLatin1()));
     }
 
     const Outcome outcome = f.import(options);
