@@ -35,12 +35,23 @@ QString runtimeFolder()
     return own;
 }
 
-// The display, as a part of a file name: ":0" gives "0", "host:10.0" gives "host_10.0".
+// The display, as a part of a file name: ":0" gives "0", "host:10.0" gives "host_10".
+// One X display is written in several ways (":0", ":0.0", "unix:0" for the autostart
+// and a terminal): its screen and the local host's "unix" do not make another display.
 QString displayPart()
 {
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (display.isEmpty())
+    if (display.isEmpty()) {
         display = qEnvironmentVariable("DISPLAY");
+        const qsizetype colon = display.lastIndexOf(u':');
+        if (colon >= 0) {
+            const qsizetype screen = display.indexOf(u'.', colon);
+            if (screen >= 0)
+                display.truncate(screen);
+            if (display.startsWith(QLatin1String("unix:")))
+                display.remove(0, 4);
+        }
+    }
     if (display.isEmpty())
         display = qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("none"));
     if (display.startsWith(u':'))

@@ -18,6 +18,12 @@ status=$?
 e2e_wait 10 xdotool search --onlyvisible --name '^Zettlix$' || e2e_fail "no notes window from the second start"
 kill -0 "$FIRST" || e2e_fail "the first copy is gone"
 [[ $(copies) == 1 ]] || e2e_fail "$(copies) copies run"
+# The same display written otherwise (a screen, the local "unix" host) is the same display.
+for spelling in "$DISPLAY.0" "unix$DISPLAY"; do
+    DISPLAY=$spelling timeout 10 "$ZETTLIX" >"$E2E_TMP/spelt.log" 2>&1 ||
+        e2e_fail "a start on DISPLAY=$spelling did not hand over: $(cat "$E2E_TMP/spelt.log")"
+    [[ $(copies) == 1 ]] || e2e_fail "$(copies) copies run after a start on DISPLAY=$spelling"
+done
 
 # Killed outright, the first copy leaves its socket behind; the next start takes over.
 kill -9 "$FIRST"

@@ -20,6 +20,12 @@ for command in zettlix-pg-setup zettlix-pg-adduser; do
     status=0
     "$ROOT/scripts/$command" --frob "${admin[@]}" >/dev/null 2>&1 || status=$?
     ((status == 2)) || { echo "FAIL: $command took --frob for a name"; exit 1; }
+    # psql's own answers without a connection are no run of the command.
+    for option in --help -V; do
+        status=0
+        "$ROOT/scripts/$command" zx_name "$option" >/dev/null 2>&1 || status=$?
+        ((status == 2)) || { echo "FAIL: $command took psql's $option for a run"; exit 1; }
+    done
 done
 [[ -z $(psql -X -q "${admin[@]}" -d postgres -Atc "SELECT 1 FROM pg_roles WHERE rolname LIKE '-%'") ]] ||
     { echo "FAIL: a role named like an option"; exit 1; }
