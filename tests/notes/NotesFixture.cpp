@@ -5,6 +5,8 @@
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -118,6 +120,21 @@ void NotesFixture::clickBinRow(int row) const
 void NotesFixture::click(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void NotesFixture::chooseMenuItem(QAction* item) const
+{
+    QMenu* menu = nullptr;
+    for (QObject* owner : item->associatedObjects())
+        if (auto* candidate = qobject_cast<QMenu*>(owner))
+            menu = candidate;
+    QMenuBar* bar = m_form->findChild<QMenuBar*>();
+    if (!menu || !bar)
+        qFatal("no menu for %s", qPrintable(item->objectName()));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+        qFatal("the menu of %s did not open", qPrintable(item->objectName()));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
 } // namespace zettlix::test

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QAction;
+
 namespace zettlix::test {
 
 // The program as far as the notes window needs it: settings and data directories of
@@ -46,6 +48,8 @@ public:
     void clickNode(const QString& caption) const;
     void clickBinRow(int row) const;
     static void click(QWidget* widget);
+    // Chooses a menu item with the mouse: its menu in the menu bar, then the item.
+    void chooseMenuItem(QAction* item) const;
 
 private:
     std::unique_ptr<TempConfig> m_config;

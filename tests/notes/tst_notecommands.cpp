@@ -137,7 +137,7 @@ void TestNoteCommands::aendernOnFixedNodesDoesNothing()
     QFETCH(QString, node);
     f->select(node);
     const int cursorChanges = Application::instance()->cursor().changes();
-    f->form().AendernButton->click();
+    NotesFixture::click(f->form().AendernButton);
     QCOMPARE(state(), u"browsing"_s);
     QCOMPARE(Application::instance()->cursor().changes(), cursorChanges);
     QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
@@ -146,7 +146,7 @@ void TestNoteCommands::aendernOnFixedNodesDoesNothing()
 void TestNoteCommands::aendernOpensTheTextForEditing()
 {
     f->select(u"Einkauf"_s);
-    f->form().AendernMenuItem->trigger();
+    f->chooseMenuItem(f->form().AendernMenuItem);
     QCOMPARE(state(), u"editing"_s);
     QTRY_VERIFY(f->form().NotizMemo->hasFocus());
     QCOMPARE(NotizDataModule->SpeichernTableBetref.asString(), u"Einkauf"_s);
@@ -156,7 +156,7 @@ void TestNoteCommands::aendernOpensTheTextForEditing()
 void TestNoteCommands::speichernStoresTheWholeText()
 {
     f->select(u"Einkauf"_s);
-    f->form().AendernButton->click();
+    NotesFixture::click(f->form().AendernButton);
     typeInMemo(u"Brot\nMilch\n\nKäse"_s);
     f->tray().Watcher()->SetIgnoreNextChange(false);
     QTest::keyClick(f->form().NotizMemo, Qt::Key_S, Qt::ControlModifier);
@@ -199,7 +199,7 @@ void TestNoteCommands::editEnds()
     QFETCH(QString, after);
     QFETCH(QString, memo);
     f->select(u"Einkauf"_s);
-    f->form().AendernButton->click();
+    NotesFixture::click(f->form().AendernButton);
     QTRY_VERIFY(f->form().NotizMemo->hasFocus());
     typeInMemo(u"getippt"_s);
     TZettlixForm& w = f->form();
@@ -244,7 +244,7 @@ void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing()
     f->select(u"Einkauf"_s);
     if (beforeAendern)
         other->execSql(u"DELETE FROM notiz WHERE \"Betref\" = 'Einkauf'"_s);
-    f->form().AendernButton->click();
+    NotesFixture::click(f->form().AendernButton);
     QCOMPARE(state(), beforeAendern ? u"editing, no row"_s : u"editing"_s);
     if (!beforeAendern)
         other->execSql(u"DELETE FROM notiz WHERE \"Betref\" = 'Einkauf'"_s);
@@ -319,7 +319,7 @@ void TestNoteCommands::anEditKeepsTheTextItRestsOn()
     // still rests on the text shown before: saving it would throw the other user's away.
     auto other = std::make_shared<Session>(f->session().location());
     other->execSql(u"UPDATE notiz SET \"Notiz\" = 'Brot, Butter' WHERE \"Betref\" = 'Einkauf'"_s);
-    f->form().AendernMenuItem->trigger();
+    f->chooseMenuItem(f->form().AendernMenuItem);
     QCOMPARE(memo->toPlainText(), u"Brot und Milch"_s);
     QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(stored(u"Einkauf"_s), u"Brot, Butter"_s);
@@ -407,7 +407,7 @@ void TestNoteCommands::renameRefusals()
 void TestNoteCommands::renameDiscardsAPendingTextEdit()
 {
     f->select(u"Einkauf"_s);
-    f->form().AendernButton->click();
+    NotesFixture::click(f->form().AendernButton);
     typeInMemo(u"wird verworfen"_s);
     rename(u"Urlaub"_s, u"Ferien"_s);
     QTRY_COMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Ferien"_s);
