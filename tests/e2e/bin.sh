@@ -28,44 +28,32 @@ sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
 mkdir -m 700 "$E2E_TMP/b-runtime"
 XDG_RUNTIME_DIR="$E2E_TMP/b-runtime" XDG_CONFIG_HOME="$E2E_TMP/b" e2e_start_zettlix "$ZETTLIX" b
 B=$ZETTLIX_PID
-e2e_wait 20 icon_of "$A" || e2e_fail "A has no icon"
-e2e_wait 20 icon_of "$B" || e2e_fail "B has no icon"
-sleep 2 # both icons in place
+e2e_wait_icons_of "$A" "$B"
 
 # A opens its window (which stops A's blinking) and deletes "Besprechung".
 click_icon "$A" 1
 e2e_wait 10 has_notes_window "$A" || e2e_fail "A has no notes window"
 window=$(notes_window "$A")
-sleep 0.5
-xdotool mousemove 100 123 click 1 # Offentlich / Besprechung
-sleep 0.5
-xdotool windowfocus --sync "$window" key alt+b
-sleep 0.3
-xdotool key l
-e2e_wait 5 test "$(count no_loe)" = 1 || e2e_fail "the note did not reach the bin"
+e2e_select_row 100 123 # Offentlich / Besprechung
+e2e_menu "$A" "$window" alt+b l
+e2e_wait 10 test "$(count no_loe)" = 1 || e2e_fail "the note did not reach the bin"
 [[ $(count notiz) == 0 ]] || e2e_fail "the note stayed among the notes"
 blinks "$B" 3 || e2e_fail "B's icon did not blink"
 blinks "$A" 2 && e2e_fail "A's icon blinked at its own change"
-xdotool windowfocus --sync "$window" key alt+z
-sleep 0.3
-xdotool key b
-e2e_wait 5 sh -c "! xdotool search --all --onlyvisible --pid $A --name '^Zettlix\$'" || e2e_fail "A's window stays"
+e2e_menu "$A" "$window" alt+z b
+e2e_wait 10 sh -c "! xdotool search --all --onlyvisible --pid $A --name '^Zettlix\$'" || e2e_fail "A's window stays"
 
 # B opens its window, refreshes, and restores the note from the bin.
 click_icon "$B" 1
 e2e_wait 10 has_notes_window "$B" || e2e_fail "B has no notes window"
 window=$(notes_window "$B")
-sleep 0.5
 xdotool windowfocus --sync "$window" key F5
-sleep 0.3
 [[ -n $DOCS ]] && import -window root -crop 454x367+0+0 +repage "$DOCS/notes-tree.png"
 xdotool mousemove 100 64 click 1 # the tab "Papierkorb"
-sleep 0.5
+e2e_select_row 200 109 # its one note
 [[ -n $DOCS ]] && import -window root -crop 454x367+0+0 +repage "$DOCS/notes-bin.png"
-xdotool windowfocus --sync "$window" key alt+b
-sleep 0.3
-xdotool key w
-e2e_wait 5 test "$(count notiz)" = 1 || e2e_fail "the note was not restored"
+e2e_menu "$B" "$window" alt+b w
+e2e_wait 10 test "$(count notiz)" = 1 || e2e_fail "the note was not restored"
 [[ $(count no_loe) == 0 ]] || e2e_fail "the bin row stayed"
 blinks "$A" 3 || e2e_fail "A's icon did not blink"
 kill "$A" "$B"

@@ -49,8 +49,7 @@ sleep 0.3
 [[ $(watch_pictures 2) == pad ]] || e2e_fail "a left click did not stop the blinking"
 
 # The program's own process ends through its menu.
-xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 3
-e2e_wait 5 e2e_windows_at_least 2 || e2e_fail "no menu"
+e2e_tray_menu "$ZETTLIX_PID" "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))"
 xdotool key b
 e2e_wait 10 sh -c "! kill -0 $ZETTLIX_PID 2>/dev/null" || e2e_fail "Beenden did not end the program"
 

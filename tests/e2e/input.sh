@@ -23,13 +23,12 @@ xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
 e2e_wait 10 xdotool search --onlyvisible --name '^Zettlix$' || e2e_fail "no notes window"
 window=$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)
 read -r wx wy _ _ <<<"$(e2e_geometry "$window")"
-sleep 0.5
 # The tree: root, "Offentlich", then the note. The toolbar: "Speichern" at x 27,
-# "Ändern" at x 59, 24 pixels each, below the menu bar.
-xdotool mousemove $((wx + 80)) $((wy + 123)) click 1
-sleep 0.3
+# "Ändern" at x 59, 24 pixels each, below the menu bar; "Speichern" lights up for the edit.
+e2e_select_row $((wx + 80)) $((wy + 123))
+save=$(e2e_pixels $((wx + 27)) $((wy + 24)) 24 24)
 xdotool mousemove $((wx + 59 + 12)) $((wy + 36)) click 1
-sleep 0.3
+e2e_wait 10 e2e_changed "$save" $((wx + 27)) $((wy + 24)) 24 24 || e2e_fail "Ändern did not start an edit"
 xdotool key ctrl+End
 xdotool type " und Milch"
 xdotool mousemove $((wx + 27 + 12)) $((wy + 36)) click 1
@@ -39,12 +38,10 @@ e2e_wait 5 stored_is Einkauf "Brot und Milch" ||
 # A new note: Tab from the subject into the text, and Tab out of it again to OK.
 xdotool windowfocus --sync "$window" key ctrl+n
 e2e_wait 10 xdotool search --onlyvisible --name '^Neu$' || e2e_fail "no new-note dialog"
-sleep 0.3
-xdotool type "Tabulator"
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Neu$' | head -n 1)" type "Tabulator"
 xdotool key Tab
 xdotool type "erste"
 xdotool key Tab
-sleep 0.3
 xdotool key Return
 e2e_wait 5 stored_is Tabulator "erste" || e2e_fail "Tab typed into the text: \"$(stored Tabulator)\""
 kill "$ZETTLIX_PID"

@@ -23,6 +23,13 @@ e2e_fail() {
         import -window root "$E2E_TMP/failure.png" 2>/dev/null &&
             cp "$E2E_TMP/failure.png" "${E2E_ARTIFACTS:-/tmp}/zettlix-e2e-failure.png" 2>/dev/null || true
     fi
+    if [[ -n ${DISPLAY:-} ]]; then
+        echo "--- visible windows" >&2
+        local id
+        for id in $(xdotool search --all --onlyvisible --name '' 2>/dev/null); do
+            echo "$id $(e2e_geometry "$id") \"$(xdotool getwindowname "$id" 2>/dev/null)\"" >&2
+        done
+    fi
     for log in "$E2E_TMP"/*.log; do
         [[ -f $log ]] && { echo "--- $log" >&2; tail -n 30 "$log" >&2; }
     done
@@ -152,4 +159,88 @@ e2e_pid_blinks() {
         sleep 0.1
     done
     return 1
+}
+
+# True when a process shows an open menu: a top-level window that bypasses the window
+# manager and is no tool tip. (The docked icon bypasses it too, inside the panel.)
+e2e_menu_shown() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$1" 2>/dev/null); do
+        xwininfo -id "$id" -children 2>/dev/null | grep -q '^ *Parent window id: .*(the root window)' &&
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            ! xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && return 0
+    done
+    return 1
+}
+
+e2e_no_menu_shown() { ! e2e_menu_shown "$1"; }
+
+# Chooses from a window's menu bar by keys, the item's key only once the menu shows:
+# e2e_menu <pid> <window> <menu key> <item key>
+e2e_menu() {
+    xdotool windowfocus --sync "$2" key "$3"
+    e2e_wait 10 e2e_menu_shown "$1" || e2e_fail "the menu $3 did not open"
+    xdotool key "$4"
+}
+
+# Opens the tray icon's menu with a right click at x y: e2e_tray_menu <pid> <x> <y>.
+# A menu that has just closed lets go of the pointer a moment later, and swallows a
+# click before that; such a click is repeated.
+e2e_tray_menu() {
+    local wait
+    for wait in 2 5 10; do
+        xdotool mousemove "$2" "$3" click 3
+        e2e_wait "$wait" e2e_menu_shown "$1" && return 0
+    done
+    e2e_fail "no menu on a right click"
+}
+
+# True when the screen around x y is, on average, the selection's blue (drawn as a
+# gradient, under the row's text).
+e2e_highlighted() {
+    local r g b
+    e2e_shot "$E2E_TMP/row.png" "$(($1 - 20))" "$(($2 - 3))" 40 6
+    read -r r g b <<<"$(convert "$E2E_TMP/row.png" -scale '1x1!' \
+        -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:-)"
+    ((b > r + 60 && b > 120))
+}
+
+# Selects the row of a list or tree at x y with a click, and waits until it shows
+# selected; a click that came before the view was ready is repeated.
+e2e_select_row() {
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove "$1" "$2" click 1
+        e2e_wait 5 e2e_highlighted "$1" "$2" && return 0
+    done
+    e2e_fail "the row at $1,$2 was not selected"
+}
+
+# A checksum of a screen rectangle's pixels: e2e_pixels <x> <y> <w> <h>
+e2e_pixels() {
+    import -window root -crop "${3}x${4}+${1}+${2}" +repage rgb:- 2>/dev/null | md5sum
+}
+
+# True when a screen rectangle no longer shows the pixels of a checksum:
+# e2e_changed <checksum> <x> <y> <w> <h>
+e2e_changed() { [[ $(e2e_pixels "${@:2}") != "$1" ]]; }
+
+# Waits until the tray icons of the given processes have docked and stopped moving: a
+# copy that docks later pushes the others aside.
+e2e_wait_icons_of() {
+    local deadline=$((SECONDS + 30)) last="" now="" stable=0 pid
+    while ((SECONDS < deadline)); do
+        now=""
+        for pid in "$@"; do
+            if e2e_icon_of_pid "$pid"; then now+="$ICON_X,$ICON_Y,$ICON_W,$ICON_H "; else now+="none "; fi
+        done
+        if [[ $now == "$last" && $now != *none* ]]; then
+            ((++stable >= 5)) && return 0
+        else
+            stable=0
+            last=$now
+        fi
+        sleep 0.2
+    done
+    e2e_fail "the icons did not dock and settle: $now"
 }

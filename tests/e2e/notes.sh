@@ -29,29 +29,23 @@ e2e_wait 10 window_named_count_is Zettlix 1 || e2e_fail "no notes window"
 window=$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 ((wx == 0 && wy == 0 && ww == 454 && wh == 367)) || e2e_fail "window at $wx,$wy ${ww}x$wh"
-sleep 0.5
 # Select the first note so that the picture shows its text.
-xdotool mousemove $((wx + 80)) $((wy + 141)) click 1
-sleep 0.5
+e2e_select_row $((wx + 80)) $((wy + 141))
 import -window root -crop "${ww}x${wh}+$wx+$wy" +repage "$E2E_TMP/window.png"
 [[ -n $SHOT ]] && cp "$E2E_TMP/window.png" "$SHOT"
 
-# A second click only focuses the window.
-sleep 0.5
+# A second click only focuses the window; a second window would show within a second.
 xdotool mousemove "$cx" "$cy" click 1
 sleep 1
 window_named_count_is Zettlix 1 || e2e_fail "a second notes window"
 
 # The tray menu still shows.
-xdotool mousemove "$cx" "$cy" click 3
-e2e_wait 5 e2e_windows_at_least 3 || e2e_fail "no tray menu while the window is open"
+e2e_tray_menu "$ZETTLIX_PID" "$cx" "$cy"
 xdotool key Escape
-sleep 0.5
+e2e_wait 5 e2e_no_menu_shown "$ZETTLIX_PID" || e2e_fail "Escape did not close the tray menu"
 
 # "Beenden" of the window's menu closes it and writes the position.
-xdotool windowfocus --sync "$window" key alt+z
-sleep 0.3
-xdotool key b
+e2e_menu "$ZETTLIX_PID" "$window" alt+z b
 e2e_wait 5 window_named_count_is Zettlix 0 || e2e_fail "the window did not close"
 grep -q '^\[Position\]$' "$XDG_CONFIG_HOME/Zettlix.ini" || e2e_fail "no Position written"
 grep -q '^BreiteTreeView=152$' "$XDG_CONFIG_HOME/Zettlix.ini" || e2e_fail "no tree width written"

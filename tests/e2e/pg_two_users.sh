@@ -56,7 +56,7 @@ for user in "${users[@]}"; do
         e2e_fail "$user has no icon"
     }
 done
-sleep 2
+e2e_wait_icons_of "$(pid_of "${users[0]}")" "$(pid_of "${users[1]}")"
 
 # The first user writes a note through the notes window.
 a=${users[0]}
@@ -65,7 +65,6 @@ icon_of "$a"
 xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
 e2e_wait 10 xdotool search --onlyvisible --name '^Zettlix$' || e2e_fail "no notes window"
 window=$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)
-sleep 0.5
 xdotool windowfocus --sync "$window" key ctrl+n
 e2e_wait 10 xdotool search --onlyvisible --name '^Neu$' || e2e_fail "no new-note dialog"
 dialog=$(xdotool search --onlyvisible --name '^Neu$' | head -n 1)

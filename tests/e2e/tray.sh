@@ -43,20 +43,16 @@ read -r mx my mw mh <<<"$(e2e_geometry "$menu")"
 xdotool key Escape
 e2e_wait 5 e2e_windows_exactly 1 || e2e_fail "Escape did not close the menu"
 
-# "Über ...": exactly one About dialog, also when asked for again. A closed menu lets
-# go of the pointer a moment after it disappears; a click before that is swallowed.
-sleep 0.5
-xdotool mousemove "$cx" "$cy" click 3
-e2e_wait 5 e2e_windows_at_least 2 || e2e_fail "no menu on a right click"
+# "Über ...": exactly one About dialog, also when asked for again.
+e2e_tray_menu "$ZETTLIX_PID" "$cx" "$cy"
 xdotool key Down Return
 e2e_wait 5 xdotool search --onlyvisible --name '^Info$' || e2e_fail "no About dialog"
 about=$(xdotool search --onlyvisible --name '^Info$')
 # The icon answers while the dialog is open; "Über ..." again opens no second one.
-sleep 0.5
-xdotool mousemove "$cx" "$cy" click 3
-e2e_wait 5 e2e_windows_at_least 3 || e2e_fail "no menu while the About dialog is open"
+e2e_tray_menu "$ZETTLIX_PID" "$cx" "$cy"
 xdotool key Down Return
-sleep 0.5
+e2e_wait 5 e2e_no_menu_shown "$ZETTLIX_PID" || e2e_fail "the menu stays"
+sleep 0.5 # a second dialog would show by now
 [[ $(xdotool search --onlyvisible --name '^Info$' | wc -l) == 1 ]] || e2e_fail "a second About dialog"
 read -r ax ay aw ah <<<"$(e2e_geometry "$about")"
 ((aw == 327 && ah == 216)) || e2e_fail "About dialog of ${aw}x$ah"
@@ -65,9 +61,7 @@ e2e_wait 5 sh -c "! xdotool search --onlyvisible --name '^Info\$'" || e2e_fail "
 kill -0 "$ZETTLIX_PID" || e2e_fail "closing About ended the program"
 
 # "Beenden" ends the program and the icon is gone.
-sleep 0.5
-xdotool mousemove "$cx" "$cy" click 3
-e2e_wait 5 e2e_windows_at_least 2 || e2e_fail "no menu on a right click"
+e2e_tray_menu "$ZETTLIX_PID" "$cx" "$cy"
 xdotool key b
 e2e_wait 10 sh -c "! kill -0 $ZETTLIX_PID 2>/dev/null" || e2e_fail "Beenden did not end the program"
 wait "$ZETTLIX_PID" && status=0 || status=$?

@@ -32,9 +32,7 @@ e2e_pid_blinks "$ZETTLIX_PID" 2 && e2e_fail "the icon still blinks after the cli
 # The box and the window are closed again.
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Änderungen \.\.\.$' | head -n 1)" key Return
 e2e_wait 5 sh -c "! xdotool search --onlyvisible --name '^Änderungen \.\.\.\$'" || e2e_fail "the box stays"
-xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)" key alt+z
-sleep 0.3
-xdotool key b
+e2e_menu "$ZETTLIX_PID" "$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)" alt+z b
 e2e_wait 5 sh -c "! xdotool search --onlyvisible --name '^Zettlix\$'" || e2e_fail "the window stays"
 
 # The About dialog from the tray menu; while it is open the menu still comes, and
@@ -42,14 +40,10 @@ e2e_wait 5 sh -c "! xdotool search --onlyvisible --name '^Zettlix\$'" || e2e_fai
 e2e_icon_of_pid "$ZETTLIX_PID"
 cx=$((ICON_X + ICON_W / 2))
 cy=$((ICON_Y + ICON_H / 2))
-sleep 0.5
-xdotool mousemove "$cx" "$cy" click 3
-e2e_wait 5 e2e_windows_at_least 2 || e2e_fail "no menu on a right click"
+e2e_tray_menu "$ZETTLIX_PID" "$cx" "$cy"
 xdotool key Down Return
 e2e_wait 5 shown Info || e2e_fail "no About dialog"
-sleep 0.5
-xdotool mousemove "$cx" "$cy" click 3
-e2e_wait 5 e2e_windows_at_least 3 || e2e_fail "no menu while the About dialog is open"
+e2e_tray_menu "$ZETTLIX_PID" "$cx" "$cy"
 xdotool key b
 e2e_wait 10 sh -c "! kill -0 $ZETTLIX_PID 2>/dev/null" || e2e_fail "Beenden did not end the program"
 wait "$ZETTLIX_PID" && status=0 || status=$?
