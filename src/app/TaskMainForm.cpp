@@ -7,6 +7,7 @@
 #include "NotesWindowProvider.h"
 #include "Session.h"
 #include "TAenderungThread.h"
+#include "TrayHosts.h"
 #include "UserName.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,14 @@ namespace {
 const QString TrayTip = QStringLiteral("Zettlix");
 constexpr int FirstWatcherRetryMs = 1000;
 constexpr int LongestWatcherRetryMs = 60000;
+constexpr int TrayGraceMs = 1500;
+
+void reportNoTray()
+{
+    std::fprintf(stderr, "zettlix: this desktop has no notification area (system tray) yet; "
+                         "Zettlix keeps running and its icon appears as soon as a tray host "
+                         "starts (on GNOME, install the AppIndicator extension)\n");
+}
 
 } // namespace
 
@@ -50,6 +59,11 @@ TTaskMainForm::TTaskMainForm(QObject* parent)
     m_watcherRetry->setSingleShot(true);
     connect(m_watcherRetry, &QTimer::timeout, this, [this] { RetryWatcher(); });
 
+    m_trayGrace = new QTimer(this);
+    m_trayGrace->setSingleShot(true);
+    m_trayGrace->setInterval(TrayGraceMs);
+    connect(m_trayGrace, &QTimer::timeout, this, dispatch(this, [this] { CreateTrayIcon(); }));
+
     m_aenderungTimer->setObjectName(QStringLiteral("AenderungTimer"));
     m_aenderungTimer->setInterval(500);
     connect(m_aenderungTimer, &QTimer::timeout, this,
@@ -69,16 +83,11 @@ void TTaskMainForm::FormCreate()
 {
     ReadOptions();
 
-    m_trayIcon = std::make_unique<QSystemTrayIcon>(m_anfangImage);
-    m_trayIcon->setToolTip(TrayTip);
-    connect(
-        m_trayIcon.get(), &QSystemTrayIcon::activated, this,
-        dispatch(this, [this](QSystemTrayIcon::ActivationReason reason) { WMTrayIcon(reason); }));
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fprintf(stderr, "zettlix: this desktop has no notification area (system tray) yet; "
-                             "Zettlix keeps running and its icon appears as soon as a tray host "
-                             "starts (on GNOME, install the AppIndicator extension)\n");
-    m_trayIcon->show();
+    m_trayHosts = new TrayHosts(this);
+    if (!m_trayHosts->onX() || m_trayHosts->statusNotifierHost() || m_trayHosts->xembedTray())
+        CreateTrayIcon();
+    else
+        WaitForTray();
 
     m_notesOpen = false;
     m_aboutOpen = false;
@@ -93,6 +102,37 @@ void TTaskMainForm::FormCreate()
         m_watcherRetry->start(m_watcherRetryMs);
         throw;
     }
+}
+
+void TTaskMainForm::WaitForTray()
+{
+    reportNoTray();
+    connect(m_trayHosts, &TrayHosts::statusNotifierHostAppeared, this,
+            dispatch(this, [this] { CreateTrayIcon(); }));
+    connect(m_trayHosts, &TrayHosts::xembedTrayAppeared, m_trayGrace,
+            qOverload<>(&QTimer::start));
+}
+
+void TTaskMainForm::CreateTrayIcon()
+{
+    m_trayGrace->stop();
+    if (m_trayIcon)
+        return;
+    // Qt asks the bus the same question when it makes the icon, and keeps its answer.
+    m_onStatusNotifierPath = m_trayHosts->statusNotifierHost();
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(
+        m_iconData == Picture::Anfang ? m_anfangImage : m_endeImage);
+    m_trayIcon->setToolTip(TrayTip);
+    // Such a host shows the exported menu on a right click and never reports one; an
+    // XEmbed tray reports it, and the form pops the menu up itself, once.
+    if (m_onStatusNotifierPath)
+        m_trayIcon->setContextMenu(m_rechtsPopupMenu.get());
+    connect(
+        m_trayIcon.get(), &QSystemTrayIcon::activated, this,
+        dispatch(this, [this](QSystemTrayIcon::ActivationReason reason) { WMTrayIcon(reason); }));
+    if (!m_trayHosts->onX() && !m_onStatusNotifierPath && !QSystemTrayIcon::isSystemTrayAvailable())
+        reportNoTray();
+    m_trayIcon->show();
 }
 
 void TTaskMainForm::StartWatcher()

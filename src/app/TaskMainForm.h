@@ -15,6 +15,7 @@ namespace zettlix {
 
 class NotesWindowProvider;
 class TAenderungThread;
+class TrayHosts;
 
 // The tray form: never shown, it owns the icon in the notification area, lets it blink
 // on a notified change, opens the notes window on a left click and pops up its menu
@@ -58,8 +59,13 @@ public:
     void AboutMenuItemClick(QObject* sender);
     void BeendenMenuItemClick(QObject* sender);
 
-    // The components, for those who watch the form.
+    // The components, for those who watch the form. The icon is there once the desktop
+    // has a notification area.
+    bool HasTrayIcon() const { return m_trayIcon != nullptr; }
     QSystemTrayIcon& TrayIcon() const { return *m_trayIcon; }
+    // Whether the icon went to a StatusNotifierItem host, which shows the exported menu
+    // itself, or to an XEmbed tray, where the form pops up its menu.
+    bool OnStatusNotifierPath() const { return m_onStatusNotifierPath; }
     QMenu& RechtsPopupMenu() const { return *m_rechtsPopupMenu; }
     QAction& AboutMenuItem() const { return *m_aboutMenuItem; }
     QAction& BeendenMenuItem() const { return *m_beendenMenuItem; }
@@ -72,6 +78,8 @@ private:
     void FormDestroy();
     void StartWatcher();
     void RetryWatcher();
+    void WaitForTray();
+    void CreateTrayIcon();
     void setPicture(Picture picture);
 
     std::unique_ptr<QMenu> m_rechtsPopupMenu;
@@ -85,6 +93,11 @@ private:
     bool m_messageBoxEnabled = false;
     Picture m_iconData = Picture::Anfang;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
+    bool m_onStatusNotifierPath = false;
+    TrayHosts* m_trayHosts = nullptr;
+    // An XEmbed tray that appears gives a StatusNotifierItem host of the same panel a
+    // moment to come up: Qt chooses the path once, when the first icon is made.
+    QTimer* m_trayGrace = nullptr;
     QPointer<TAenderungThread> m_watcher;
     // Without a database at start, the watcher is tried again, less often each time.
     QTimer* m_watcherRetry = nullptr;

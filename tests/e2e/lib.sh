@@ -3,7 +3,8 @@
 
 set -euo pipefail
 
-E2E_TMP=$(mktemp -d)
+# A test that runs itself under a bus of its own (e2e_own_session_bus) made its folder first.
+E2E_TMP=${E2E_TMP:-$(mktemp -d)}
 E2E_PIDS=()
 
 e2e_cleanup() {
@@ -56,7 +57,8 @@ e2e_start_x() {
     local number
     read -r -t 10 number <"$fifo" || e2e_fail "Xvfb did not start"
     export DISPLAY=":$number"
-    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    [[ -n ${E2E_SESSION_BUS:-} ]] || unset DBUS_SESSION_BUS_ADDRESS
     export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     e2e_wait 10 xdpyinfo || e2e_fail "X server $DISPLAY does not answer"
