@@ -109,8 +109,7 @@ void TTaskMainForm::WaitForTray()
     reportNoTray();
     connect(m_trayHosts, &TrayHosts::statusNotifierHostAppeared, this,
             dispatch(this, [this] { CreateTrayIcon(); }));
-    connect(m_trayHosts, &TrayHosts::xembedTrayAppeared, m_trayGrace,
-            qOverload<>(&QTimer::start));
+    connect(m_trayHosts, &TrayHosts::xembedTrayAppeared, m_trayGrace, qOverload<>(&QTimer::start));
 }
 
 void TTaskMainForm::CreateTrayIcon()
@@ -120,8 +119,8 @@ void TTaskMainForm::CreateTrayIcon()
         return;
     // Qt asks the bus the same question when it makes the icon, and keeps its answer.
     m_onStatusNotifierPath = m_trayHosts->statusNotifierHost();
-    m_trayIcon = std::make_unique<QSystemTrayIcon>(
-        m_iconData == Picture::Anfang ? m_anfangImage : m_endeImage);
+    m_trayIcon = std::make_unique<QSystemTrayIcon>(m_iconData == Picture::Anfang ? m_anfangImage
+                                                                                 : m_endeImage);
     m_trayIcon->setToolTip(TrayTip);
     // Such a host shows the exported menu on a right click and never reports one; an
     // XEmbed tray reports it, and the form pops the menu up itself, once.

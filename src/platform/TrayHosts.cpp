@@ -7,10 +7,9 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <string>
+#include <xcb/xcb.h>
 
 namespace zettlix {
 
@@ -33,7 +32,7 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name)
 struct TrayHosts::XWatch
 {
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection{nullptr,
-                                                                              &xcb_disconnect};
+                                                                            &xcb_disconnect};
     xcb_window_t root = 0;
     xcb_atom_t manager = XCB_ATOM_NONE;
     xcb_atom_t selection = XCB_ATOM_NONE;
@@ -69,14 +68,12 @@ TrayHosts::TrayHosts(QObject* parent) : QObject(parent)
         return;
     x->root = it.data->root;
     x->manager = internAtom(x->connection.get(), "MANAGER");
-    x->selection =
-        internAtom(x->connection.get(), "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+    x->selection = internAtom(x->connection.get(), "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(x->connection.get(), x->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x->connection.get());
-    m_xNotifier =
-        new QSocketNotifier(xcb_get_file_descriptor(x->connection.get()), QSocketNotifier::Read,
-                            this);
+    m_xNotifier = new QSocketNotifier(xcb_get_file_descriptor(x->connection.get()),
+                                      QSocketNotifier::Read, this);
     connect(m_xNotifier, &QSocketNotifier::activated, this, [this] { readXEvents(); });
     m_x = std::move(x);
 }
@@ -90,8 +87,8 @@ bool TrayHosts::statusNotifierHost() const
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.interface() || !bus.interface()->isServiceRegistered(WatcherService))
         return false;
-    QDBusInterface watcher(WatcherService, QStringLiteral("/StatusNotifierWatcher"),
-                           WatcherService, bus);
+    QDBusInterface watcher(WatcherService, QStringLiteral("/StatusNotifierWatcher"), WatcherService,
+                           bus);
     return watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
@@ -107,8 +104,7 @@ bool TrayHosts::xembedTray() const
     xcb_connection_t* connection = m_x->connection.get();
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(connection,
-                                      xcb_get_selection_owner(connection, m_x->selection),
-                                      nullptr),
+                                      xcb_get_selection_owner(connection, m_x->selection), nullptr),
         &std::free);
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
@@ -119,8 +115,8 @@ void TrayHosts::readXEvents()
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->connection.get())) {
         if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-            appeared = appeared || (message->type == m_x->manager &&
-                                    message->data.data32[1] == m_x->selection);
+            appeared = appeared ||
+                       (message->type == m_x->manager && message->data.data32[1] == m_x->selection);
         }
         std::free(event);
     }
