@@ -105,7 +105,7 @@ QByteArray readConfigFile(const QString& file)
 std::optional<AliasEntry> parseConfigFile(const QString& file, const QString& alias)
 {
     static const QStringList known{QStringLiteral("engine"), QStringLiteral("path"),
-                                   QStringLiteral("connection")};
+                                   QStringLiteral("connection"), QStringLiteral("ca")};
     const QStringList lines = QString::fromUtf8(readConfigFile(file)).split(u'\n');
     std::optional<AliasEntry> entry;
     bool inSection = false;
@@ -142,8 +142,8 @@ std::optional<AliasEntry> parseConfigFile(const QString& file, const QString& al
         const QString lowerKey = key.toLower();
         if (!known.contains(lowerKey))
             refuse(file, line,
-                   QStringLiteral("unknown setting \"%1\" (Zettlix knows Engine, Path and "
-                                  "Connection)")
+                   QStringLiteral("unknown setting \"%1\" (Zettlix knows Engine, Path, "
+                                  "Connection and CA)")
                        .arg(key));
         if (entry->settings.count(lowerKey))
             refuse(file, line, QStringLiteral("%1= is given twice").arg(key));
@@ -187,6 +187,16 @@ DatabaseLocation AliasConfig::resolve(const QString& alias)
                     QStringLiteral("Database \"%1\" in %2 needs Connection= (for example "
                                    "service=zettlix)")
                         .arg(alias, entry->where(QStringLiteral("connection"))));
+            location.caFile = entry->value(QStringLiteral("ca"));
+            if (location.caFile.startsWith(u"~/"))
+                location.caFile.replace(0, 1, QDir::homePath());
+            // The driver takes a semicolon for a space between parameters.
+            if (!location.caFile.isEmpty() &&
+                (!QFileInfo(location.caFile).isAbsolute() || location.caFile.contains(u';')))
+                throw EDatabaseError(
+                    QStringLiteral("Database \"%1\" in %2 needs an absolute CA= path without "
+                                   "a semicolon")
+                        .arg(alias, entry->where(QStringLiteral("ca"))));
         } else {
             throw EDatabaseError(QStringLiteral("%1: unknown engine \"%2\" (sqlite or postgresql)")
                                      .arg(entry->where(QStringLiteral("engine")), engine));

@@ -19,6 +19,7 @@ struct DatabaseLocation
     Kind kind = Kind::Sqlite;
     QString path;       // Sqlite
     QString connection; // Postgres: "service=zettlix" or "host=... dbname=..."
+    QString caFile;     // Postgres: the certificate of the CA that vouches for the server
     QString configFile; // the file that sets the alias; empty for the built-in default
     // Postgres: the role the server must know the user as; empty for the login name.
     QString expectedUser;
@@ -34,6 +35,7 @@ struct DatabaseLocation
 //   [Zettlix]
 //   Engine=sqlite              or   Engine=postgresql
 //   Path=/srv/notes/Zettlix.db      Connection=service=zettlix
+//                                   CA=/etc/ssl/certs/notes-ca.pem   (optional)
 //
 // An alias that no file names is an SQLite file in the user's data directory.
 class AliasConfig

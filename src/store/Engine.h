@@ -31,6 +31,12 @@ public:
     virtual void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) = 0;
     // Runs once the connection is open: settings, and the schema on first use.
     virtual void afterOpen(Session& session) = 0;
+    // What a failed connection attempt means, for the user: the driver's text, or a
+    // clearer one that still holds it.
+    virtual QString openFailure(const QString& driverText, const DatabaseLocation&) const
+    {
+        return driverText;
+    }
 
     // Starts a transaction that writes.
     virtual QString beginSql() const = 0;

@@ -12,10 +12,67 @@
 
 namespace zettlix {
 
+namespace {
+
+// A value for libpq's keyword=value form.
+QString quotedParameter(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
+} // namespace
+
 void PostgresEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation& location)
 {
+    // Notes travel across the network only encrypted, to a server whose certificate a CA
+    // vouches for under the name connected to. libpq takes this default below the
+    // connection's own parameters, a service file's and the user's PGSSLMODE, so any of
+    // them may say otherwise; over a local socket it does not apply.
+    if (!qEnvironmentVariableIsSet("PGSSLMODE"))
+        qputenv("PGSSLMODE", "verify-full");
     // The driver passes the options on to libpq as they are.
-    db.setConnectOptions(location.connection);
+    QString options = location.connection;
+    if (!location.caFile.isEmpty())
+        options += QStringLiteral(" sslrootcert=") + quotedParameter(location.caFile);
+    db.setConnectOptions(options);
+}
+
+QString PostgresEngine::openFailure(const QString& driverText,
+                                    const DatabaseLocation& location) const
+{
+    const auto has = [&driverText](const char* text) {
+        return driverText.contains(QLatin1String(text), Qt::CaseInsensitive);
+    };
+    const QString caSetting =
+        location.caFile.isEmpty()
+            ? QStringLiteral("name its file with CA= in %1, or put it "
+                             "in ~/.postgresql/root.crt")
+                  .arg(location.configFile)
+            : QStringLiteral("CA= in %1 names %2").arg(location.configFile, location.caFile);
+    QString meaning;
+    if (has("server does not support SSL"))
+        meaning = QStringLiteral(
+            "the server offers no encryption (TLS), and Zettlix sends no notes across the "
+            "network unencrypted; the administrator turns on ssl on the server (see README), "
+            "or, on a network you trust, Connection= may say sslmode=prefer");
+    else if (has("root certificate file") || has("could not read root certificate"))
+        meaning = QStringLiteral("Zettlix cannot check the server's certificate without the "
+                                 "certificate of the CA that signed it: %1")
+                      .arg(caSetting);
+    else if (has("does not match host name") || has("no subjectAltName") ||
+             has("could not get server's host name"))
+        meaning = QStringLiteral("the server's certificate is for another host name; connect "
+                                 "with the name its certificate gives (host= in Connection=), "
+                                 "or the administrator issues one for this name");
+    else if (has("certificate verify failed"))
+        meaning = QStringLiteral("the server's certificate is not signed by the CA Zettlix "
+                                 "trusts (%1); it may be another server pretending to be "
+                                 "this one, or the CA file is the wrong one")
+                      .arg(caSetting);
+    if (meaning.isEmpty())
+        return driverText;
+    return QStringLiteral("%1 (%2)").arg(meaning, driverText.simplified());
 }
 
 void PostgresEngine::afterOpen(Session& session)

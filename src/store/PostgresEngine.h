@@ -20,6 +20,8 @@ public:
     QString driverName() const override { return QStringLiteral("QPSQL"); }
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
     void afterOpen(Session& session) override;
+    QString openFailure(const QString& driverText,
+                        const DatabaseLocation& location) const override;
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QString lockCounterSql() const override;
     bool mayWriteForEveryone(Session& session) const override;

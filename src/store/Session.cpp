@@ -112,9 +112,10 @@ void Session::open()
     QSqlDatabase db = QSqlDatabase::addDatabase(m_engine->driverName(), m_connectionName);
     m_engine->prepareConnection(db, m_location);
     if (!db.open())
-        throw EDBEngineError(
-            QStringLiteral("Cannot open %1: %2").arg(m_location.describe(), db.lastError().text()),
-            {{EngineErrorCode::Unavailable, db.lastError().text()}});
+        throw EDBEngineError(QStringLiteral("Cannot open %1: %2")
+                                 .arg(m_location.describe(),
+                                      m_engine->openFailure(db.lastError().text(), m_location)),
+                             {{EngineErrorCode::Unavailable, db.lastError().text()}});
     try {
         m_engine->afterOpen(*this);
     } catch (const EDBEngineError& e) {
@@ -147,9 +148,10 @@ void Session::reconnect()
     db.close();
     m_engine->prepareConnection(db, m_location);
     if (!db.open())
-        throw EDBEngineError(
-            QStringLiteral("Cannot reach %1: %2").arg(m_location.describe(), db.lastError().text()),
-            {{EngineErrorCode::Unavailable, db.lastError().text()}});
+        throw EDBEngineError(QStringLiteral("Cannot reach %1: %2")
+                                 .arg(m_location.describe(),
+                                      m_engine->openFailure(db.lastError().text(), m_location)),
+                             {{EngineErrorCode::Unavailable, db.lastError().text()}});
     m_connectionLost = false;
     ++m_generation;
     m_engine->afterOpen(*this);
