@@ -62,7 +62,11 @@ TTaskMainForm::TTaskMainForm(QObject* parent)
     m_trayGrace = new QTimer(this);
     m_trayGrace->setSingleShot(true);
     m_trayGrace->setInterval(TrayGraceMs);
-    connect(m_trayGrace, &QTimer::timeout, this, dispatch(this, [this] { CreateTrayIcon(); }));
+    // A tray that has come and gone again within the grace is no tray to dock in.
+    connect(m_trayGrace, &QTimer::timeout, this, dispatch(this, [this] {
+                if (m_trayHosts->xembedTray() || m_trayHosts->statusNotifierHost())
+                    CreateTrayIcon();
+            }));
 
     m_aenderungTimer->setObjectName(QStringLiteral("AenderungTimer"));
     m_aenderungTimer->setInterval(500);
@@ -84,10 +88,14 @@ void TTaskMainForm::FormCreate()
     ReadOptions();
 
     m_trayHosts = new TrayHosts(this);
+    connect(m_trayHosts, &TrayHosts::statusNotifierHostAppeared, this,
+            dispatch(this, [this] { TrayHostAppeared(true); }));
+    connect(m_trayHosts, &TrayHosts::xembedTrayAppeared, this,
+            dispatch(this, [this] { TrayHostAppeared(false); }));
     if (!m_trayHosts->onX() || m_trayHosts->statusNotifierHost() || m_trayHosts->xembedTray())
         CreateTrayIcon();
     else
-        WaitForTray();
+        reportNoTray();
 
     m_notesOpen = false;
     m_aboutOpen = false;
@@ -104,12 +112,24 @@ void TTaskMainForm::FormCreate()
     }
 }
 
-void TTaskMainForm::WaitForTray()
+void TTaskMainForm::TrayHostAppeared(bool statusNotifier)
 {
-    reportNoTray();
-    connect(m_trayHosts, &TrayHosts::statusNotifierHostAppeared, this,
-            dispatch(this, [this] { CreateTrayIcon(); }));
-    connect(m_trayHosts, &TrayHosts::xembedTrayAppeared, m_trayGrace, qOverload<>(&QTimer::start));
+    if (!m_trayIcon) {
+        if (statusNotifier)
+            CreateTrayIcon();
+        else
+            m_trayGrace->start();
+        return;
+    }
+    // Qt puts the icon on one path per run: a panel of the other kind alone cannot show it.
+    const bool otherPathAlone = statusNotifier
+                                    ? !m_onStatusNotifierPath && !m_trayHosts->xembedTray()
+                                    : m_onStatusNotifierPath && !m_trayHosts->statusNotifierHost();
+    if (otherPathAlone)
+        std::fprintf(stderr,
+                     "zettlix: the desktop's notification area is now of the other kind (%s), "
+                     "where this running Zettlix cannot show its icon; start Zettlix again\n",
+                     statusNotifier ? "StatusNotifierItem" : "XEmbed");
 }
 
 void TTaskMainForm::CreateTrayIcon()
@@ -126,9 +146,12 @@ void TTaskMainForm::CreateTrayIcon()
     // XEmbed tray reports it, and the form pops the menu up itself, once.
     if (m_onStatusNotifierPath)
         m_trayIcon->setContextMenu(m_rechtsPopupMenu.get());
+    // Queued: the notes window runs its own loop, and a host's Activate call waits for
+    // its answer until the handler returns.
     connect(
         m_trayIcon.get(), &QSystemTrayIcon::activated, this,
-        dispatch(this, [this](QSystemTrayIcon::ActivationReason reason) { WMTrayIcon(reason); }));
+        dispatch(this, [this](QSystemTrayIcon::ActivationReason reason) { WMTrayIcon(reason); }),
+        Qt::QueuedConnection);
     if (!m_trayHosts->onX() && !m_onStatusNotifierPath && !QSystemTrayIcon::isSystemTrayAvailable())
         reportNoTray();
     m_trayIcon->show();

@@ -78,7 +78,7 @@ private:
     void FormDestroy();
     void StartWatcher();
     void RetryWatcher();
-    void WaitForTray();
+    void TrayHostAppeared(bool statusNotifier);
     void CreateTrayIcon();
     void setPicture(Picture picture);
 

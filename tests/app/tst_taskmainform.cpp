@@ -48,6 +48,13 @@ public:
     std::function<void()> whileOpen;
 };
 
+// What the icon reports of a click; the form answers it once the report has returned.
+void activate(const TTaskMainForm& form, QSystemTrayIcon::ActivationReason reason)
+{
+    Q_EMIT form.TrayIcon().activated(reason);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestTaskMainForm : public QObject
@@ -151,7 +158,7 @@ void TestTaskMainForm::trayClicks()
     QCursor::setPos(300, 200);
     const QPoint mouse = QCursor::pos();
 
-    Q_EMIT form.TrayIcon().activated(reason);
+    activate(form, reason);
 
     QCOMPARE(form.AenderungTimer().isActive(), !stopsBlinking);
     QCOMPARE(form.ShownPicture(), stopsBlinking ? Picture::Anfang : Picture::Ende);
@@ -175,7 +182,7 @@ void TestTaskMainForm::blinksUntilLeftClick()
     form.NotifyChange(nullptr);
     QVERIFY(form.AenderungTimer().isActive());
 
-    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    activate(form, QSystemTrayIcon::Trigger);
     QVERIFY(!form.AenderungTimer().isActive());
     QCOMPARE(form.ShownPicture(), Picture::Anfang);
     QTest::qWait(600);
@@ -313,14 +320,14 @@ void TestTaskMainForm::leftClickOpensOneNotesWindow()
         openWhileShown = form.NotesOpen();
         // A change while the window is open blinks; further clicks only focus it.
         form.NotifyChange(nullptr);
-        Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::DoubleClick);
+        activate(form, QSystemTrayIcon::DoubleClick);
         QVERIFY(!form.AenderungTimer().isActive());
-        Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
-        Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Context);
+        activate(form, QSystemTrayIcon::Trigger);
+        activate(form, QSystemTrayIcon::Context);
         QVERIFY(form.RechtsPopupMenu().isVisible());
         form.RechtsPopupMenu().hide();
     };
-    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    activate(form, QSystemTrayIcon::Trigger);
     QVERIFY(openWhileShown);
     QCOMPARE(fake->opens, 1);
     QCOMPARE(fake->focuses, 2);
@@ -334,12 +341,12 @@ void TestTaskMainForm::failedNotesWindowLeavesTheTrayUsable()
     FakeNotesWindow* fake = notes.get();
     form.SetNotesWindowProvider(std::move(notes));
     fake->fail = true;
-    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    activate(form, QSystemTrayIcon::Trigger);
     QVERIFY(!form.NotesOpen());
     QCOMPARE((*m_boxes)->shown.size(), 1);
     QCOMPARE((*m_boxes)->shown[0].text, QStringLiteral("Cannot open database \"Zettlix\""));
     fake->fail = false;
-    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    activate(form, QSystemTrayIcon::Trigger);
     QCOMPARE(fake->opens, 2);
 }
 
@@ -357,7 +364,7 @@ void TestTaskMainForm::runsOnWithoutDatabase()
     QCOMPARE(box.flags, MessageFlags::Ok | MessageFlags::IconError);
     QVERIFY2(box.text.contains(QStringLiteral("/nonexistent/folder")), qPrintable(box.text));
     // The rest of the tray works.
-    Q_EMIT form.TrayIcon().activated(QSystemTrayIcon::Trigger);
+    activate(form, QSystemTrayIcon::Trigger);
     form.NotifyChange(nullptr);
     QVERIFY(form.AenderungTimer().isActive());
 }

@@ -105,6 +105,14 @@ xdotool mousemove "$cx" "$cy" click 1
 e2e_wait 10 xdotool search --onlyvisible --name '^Zettlix$' || e2e_fail "no notes window from a left click"
 e2e_menu "$ZETTLIX_PID" "$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)" alt+z b
 e2e_wait 10 sh -c "! xdotool search --onlyvisible --name '^Zettlix\$'" || e2e_fail "the window stays"
+# A host's Activate call is answered at once, though the window it opens stays open.
+item=$(items | head -n 1)
+gdbus call --session --timeout 5 --dest "${item%%/*}" --object-path /StatusNotifierItem \
+    --method org.kde.StatusNotifierItem.Activate 0 0 >/dev/null ||
+    e2e_fail "an Activate call got no answer while the notes window was open"
+e2e_wait 10 xdotool search --onlyvisible --name '^Zettlix$' || e2e_fail "no notes window from Activate"
+e2e_menu "$ZETTLIX_PID" "$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)" alt+z b
+e2e_wait 10 sh -c "! xdotool search --onlyvisible --name '^Zettlix\$'" || e2e_fail "the window stays"
 
 # Another user's change: the panel's icon alternates between the two pictures.
 sqlite3 -cmd ".timeout 10000" "$db" \
