@@ -9,7 +9,7 @@ set(zettlix_gz_dir ${PROJECT_BINARY_DIR}/packaging)
 # project's version.
 set(zettlix_gz_files)
 foreach(source docs/man/zettlix.1 docs/man/zettlix-import.1 docs/man/zettlix-pg-setup.1
-               docs/man/zettlix-pg-adduser.1
+               docs/man/zettlix-pg-adduser.1 docs/man/zettlix-pg-cert.1
                packaging/changelog)
     get_filename_component(name ${source} NAME)
     set(input ${PROJECT_SOURCE_DIR}/${source})
@@ -28,7 +28,7 @@ add_custom_target(zettlix_gz_files ALL DEPENDS ${zettlix_gz_files})
 
 install(FILES ${zettlix_gz_dir}/zettlix.1.gz ${zettlix_gz_dir}/zettlix-import.1.gz
               ${zettlix_gz_dir}/zettlix-pg-setup.1.gz
-              ${zettlix_gz_dir}/zettlix-pg-adduser.1.gz
+              ${zettlix_gz_dir}/zettlix-pg-adduser.1.gz ${zettlix_gz_dir}/zettlix-pg-cert.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${zettlix_gz_dir}/changelog.gz
         DESTINATION ${zettlix_doc_dir})
@@ -60,7 +60,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zettlix.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql-client")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql-client, openssl")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

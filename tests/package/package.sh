@@ -50,12 +50,12 @@ dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" \
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' zettlix) == "install ok installed" ]] ||
     e2e_fail "dpkg does not list the package as installed"
 
-for file in usr/bin/zettlix usr/bin/zettlix-import usr/bin/zettlix-pg-setup usr/bin/zettlix-pg-adduser \
+for file in usr/bin/zettlix usr/bin/zettlix-import usr/bin/zettlix-pg-setup usr/bin/zettlix-pg-adduser usr/bin/zettlix-pg-cert \
     usr/share/applications/zettlix.desktop etc/xdg/autostart/zettlix.desktop \
     usr/share/metainfo/org.zettlix.zettlix.metainfo.xml \
     usr/share/man/man1/zettlix.1.gz usr/share/man/man1/zettlix-import.1.gz \
     usr/share/man/man1/zettlix-pg-setup.1.gz \
-    usr/share/man/man1/zettlix-pg-adduser.1.gz usr/share/doc/zettlix/copyright \
+    usr/share/man/man1/zettlix-pg-adduser.1.gz usr/share/man/man1/zettlix-pg-cert.1.gz usr/share/doc/zettlix/copyright \
     usr/share/doc/zettlix/changelog.gz usr/share/icons/hicolor/scalable/apps/zettlix.svg \
     usr/share/zettlix/postgresql/zettlix-tables.sql; do
     [[ -f $root/$file ]] || e2e_fail "the package lacks /$file"
@@ -78,7 +78,7 @@ appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.zettlix.
     >"$E2E_TMP/appstream.log" 2>&1 || e2e_fail "appstreamcli validate: $(cat "$E2E_TMP/appstream.log")"
 appstreamcli validate-tree --no-net "$root" >"$E2E_TMP/appstream-tree.log" 2>&1 ||
     e2e_fail "appstreamcli validate-tree: $(cat "$E2E_TMP/appstream-tree.log")"
-for page in zettlix zettlix-import zettlix-pg-setup zettlix-pg-adduser; do
+for page in zettlix zettlix-import zettlix-pg-setup zettlix-pg-adduser zettlix-pg-cert; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [[ -z $warnings ]] || e2e_fail "man page $page: $warnings"
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "\"Zettlix $version\"" ||

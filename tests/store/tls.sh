@@ -23,20 +23,17 @@ fail() {
     exit 1
 }
 
-# The CA, the server's certificate for "localhost", a client certificate for the role
-# zx_cert_a, and a second CA that vouches for nobody here.
+# The CA, the server's certificate for "localhost", and a second CA that vouches for
+# nobody here, all made by the administrator's command.
 cd "$T"
-quiet() { "$@" >/dev/null 2>&1 || fail "$* failed"; }
-quiet openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zettlix test CA" -keyout ca.key -out ca.crt
-quiet openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Another CA" -keyout other.key -out other.crt
-issue() { # <name> <subject> [extension file]
-    quiet openssl req -newkey rsa:2048 -nodes -subj "$2" -keyout "$1.key" -out "$1.csr"
-    quiet openssl x509 -req -in "$1.csr" -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
-        ${3:+-extfile "$3"} -out "$1.crt"
-}
-printf 'subjectAltName=DNS:localhost\n' >server.ext
-issue server "/CN=localhost" server.ext
-issue client_a "/CN=zx_cert_a"
+cert() { "$ROOT/scripts/zettlix-pg-cert" "$@" >/dev/null || fail "zettlix-pg-cert $* failed"; }
+cert ca "$T/ca"
+cert ca "$T/other"
+cert server "$T/ca" localhost
+cp "$T/ca/ca.crt" "$T/ca.crt"
+cp "$T/other/ca.crt" "$T/other.crt"
+cp "$T/ca/localhost.crt" server.crt
+cp "$T/ca/localhost.key" server.key
 
 # The server: TCP on 127.0.0.1 with TLS; certificates for two roles, a password for one.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -89,11 +86,14 @@ refused() { # <role> <words the message must hold>
     outputs+=("$out")
     [[ $out == *"$2"* ]] || fail "message without \"$2\": $out"
 }
-mkdir -p "$HOME/.postgresql"
-cp client_a.crt "$HOME/.postgresql/postgresql.crt"
-cp client_a.key "$HOME/.postgresql/postgresql.key"
-chmod 700 "$HOME/.postgresql"
-chmod 600 "$HOME/.postgresql"/*
+# zx_cert_a's client certificate, where libpq looks for it; only its owner reads the key.
+mkdir -p "$HOME"
+cert user "$T/ca" zx_cert_a "$HOME"
+[[ $(stat -c %a "$HOME/.postgresql/postgresql.key") == 600 ]] || fail "the client key is readable by others"
+rm "$HOME/.postgresql/root.crt" # CA= names it first
+status=0
+"$ROOT/scripts/zettlix-pg-cert" user "$T/ca" "x/CN=zx_cert_b" "$HOME" >/dev/null 2>&1 || status=$?
+((status == 2)) || fail "a login name with a slash went into a certificate's subject"
 printf 'localhost:%s:notes:zx_pass:%s\n' "$port" "$password" >"$HOME/.pgpass"
 chmod 600 "$HOME/.pgpass"
 
