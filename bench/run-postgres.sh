@@ -14,5 +14,10 @@ psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE zettlix_bench"
 # The caller as a plain member of the group, not the superuser the test server made.
 psql -X -q "${admin[@]}" -d postgres -c "ALTER ROLE \"$me\" NOSUPERUSER; GRANT zettlix_users TO \"$me\""
 export ZETTLIX_BENCH_PG="host=$ZETTLIX_PG_DIR dbname=zettlix_bench"
+# Room for 500 simulated desktops and the rest.
+psql -X -q "${admin[@]}" -d postgres -c "ALTER SYSTEM SET max_connections = 600"
+pg_restart fast
+"$build/bench/bench_desktops" 200 30 10
+"$build/bench/bench_desktops" 500 30 10
 "$build/bench/bench_monitor" 100 60
 "$build/bench/bench_notes" 100000
