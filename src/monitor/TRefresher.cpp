@@ -117,18 +117,18 @@ void TRefresher::ProcessPending()
     }
 }
 
-void TRefresher::EngineWideCheck()
+void TRefresher::EngineWideCheck(Session::Check check)
 {
     std::set<Session*> sessions;
     for (TSelfRefreshTable* table : std::as_const(RefreshTables))
         sessions.insert(&table->session());
     for (Session* session : sessions)
-        quietly([session] { session->checkForChanges(); });
+        quietly([session, check] { session->checkForChanges(check); });
 }
 
 void TRefresher::CheckAllTables()
 {
-    EngineWideCheck();
+    EngineWideCheck(Session::Check::Now);
     const QList<TSelfRefreshTable*> tables = RefreshTables;
     for (TSelfRefreshTable* table : tables)
         if (RefreshTables.contains(table) && table->state() == DatasetState::Browse)
@@ -170,7 +170,7 @@ void TRefresher::AppIdle(QObject* sender, bool& done)
 
 void TRefresher::RefreshTimerProc()
 {
-    EngineWideCheck();
+    EngineWideCheck(Session::Check::WhenHinted);
 }
 
 } // namespace zettlix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Events.h"
+#include "Session.h"
 
 #include <QList>
 #include <QTimer>
@@ -46,7 +47,7 @@ public:
     bool AppActive() const { return m_appActive; }
 
 private:
-    void EngineWideCheck();
+    void EngineWideCheck(Session::Check check);
 
     NotifyEvent m_savedOnActivate;
     NotifyEvent m_savedOnDeactivate;

@@ -140,9 +140,16 @@ QString PostgresEngine::storedColumn(const QString& column, FieldType type) cons
 
 bool PostgresEngine::othersMayHaveCommitted(Session&)
 {
-    // The timer's check asks the server each time: that is also how a dropped connection
-    // is noticed, which sends no notification.
-    return true;
+    // A notification says when to ask. Now and then the server is asked anyway: that is
+    // how a dropped connection is noticed, which sends no notification. Asking at every
+    // tick would keep a server busy with hundreds of idle desktops.
+    if (!m_listener || m_hinted || !m_lastAsked.isValid() ||
+        m_lastAsked.hasExpired(LivenessCheckMs)) {
+        m_hinted = false;
+        m_lastAsked.start();
+        return true;
+    }
+    return false;
 }
 
 bool PostgresEngine::changeHinted(Session&)

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <memory>
@@ -16,12 +17,13 @@ class PostgresEngine final : public Engine
 public:
     static constexpr int SchemaVersion = 2;
     static constexpr const char* Channel = "zettlix_changes";
+    // How often an idle program asks the server whether it is still there.
+    static constexpr int LivenessCheckMs = 30000;
 
     QString driverName() const override { return QStringLiteral("QPSQL"); }
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
     void afterOpen(Session& session) override;
-    QString openFailure(const QString& driverText,
-                        const DatabaseLocation& location) const override;
+    QString openFailure(const QString& driverText, const DatabaseLocation& location) const override;
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QString lockCounterSql() const override;
     bool mayWriteForEveryone(Session& session) const override;
@@ -36,6 +38,7 @@ public:
 private:
     std::unique_ptr<QObject> m_listener;
     bool m_hinted = true;
+    QElapsedTimer m_lastAsked;
     QSqlDatabase* m_db = nullptr;
 };
 

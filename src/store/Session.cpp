@@ -330,11 +330,12 @@ void Session::checkWritable()
     }
 }
 
-void Session::checkForChanges()
+void Session::checkForChanges(Check check)
 {
     if (m_watches.empty())
         return;
-    if (!m_ownCommitSinceCheck && !m_engine->othersMayHaveCommitted(*this))
+    if (check == Check::WhenHinted && !m_ownCommitSinceCheck &&
+        !m_engine->othersMayHaveCommitted(*this))
         return;
     m_ownCommitSinceCheck = false;
     QSqlQuery query = prepare(QStringLiteral("SELECT tbl, seq FROM zettlix_changes"));

@@ -101,8 +101,15 @@ public:
     };
     std::unique_ptr<TableWatch> watchTable(const QString& table, ChangeCallback callback);
 
-    // The engine-wide check: reports the changes of every watched table.
-    void checkForChanges();
+    // The engine-wide check: reports the changes of every watched table. The timer's
+    // check reads the counters only where the engine says others may have committed;
+    // one asked for now always reads them.
+    enum class Check
+    {
+        WhenHinted,
+        Now,
+    };
+    void checkForChanges(Check check = Check::Now);
     // The cheap probe of one table.
     void probe(const QString& table);
 

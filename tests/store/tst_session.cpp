@@ -117,6 +117,7 @@ private Q_SLOTS:
     void reportsWhoChangedATable();
     void laterWatchesHearFirstAndEndCleanly();
     void probeLooksAtOneTable();
+    void timerAsksTheServerOnlyWhenNotified();
     void serverMustKnowTheLoginName();
     void messagesNeverShowAPassword_data();
     void messagesNeverShowAPassword();
@@ -434,6 +435,27 @@ void TestSession::probeLooksAtOneTable()
     mine->checkForChanges();
     QCOMPARE(notes.text(), u"notiz:foreign"_s);
     QCOMPARE(bin.text(), u"no_loe:foreign"_s);
+}
+
+void TestSession::timerAsksTheServerOnlyWhenNotified()
+{
+    // Hundreds of idle desktops would keep a server busy if every tick asked it.
+    if (!TestDatabase::isPostgres())
+        QSKIP("PostgreSQL only: SQLite's check reads nothing but a local file");
+    TestDatabase db;
+    auto mine = db.open();
+    Reports notes;
+    auto watch = mine->watchTable(u"notiz"_s, notes.callback());
+    mine->checkForChanges(Session::Check::WhenHinted); // the first tick asks
+    db.runForeignSql(
+        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'x', 'y', NULL, FALSE))"_s);
+    // No notification has been read yet: the tick does not ask.
+    mine->checkForChanges(Session::Check::WhenHinted);
+    QCOMPARE(notes.text(), QString());
+    // Once it has arrived, the next tick reports the change.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (mine->checkForChanges(Session::Check::WhenHinted), !notes.changes.isEmpty()), 5000);
+    QCOMPARE(notes.text(), u"notiz:foreign"_s);
 }
 
 void TestSession::serverMustKnowTheLoginName()
