@@ -1,163 +1,257 @@
-// A workgroup on one PostgreSQL server: N simulated desktops, each with the program's own
-// change watcher on a connection of its own (LISTEN included), while one writer commits
-// notes. Prints the time from a commit until every desktop has announced it (p50, p99,
-// max over all desktops and commits), the server's processor time at rest and under that
-// load, and the connections used. The floor is one desktop, measured in the same run.
-// Local servers only: the server's processes are read from /proc.
+// A workgroup on one PostgreSQL server: N simulated desktops, each a connection of its
+// own that listens for the program's notification and, when notified, runs what the
+// program's change watcher runs (the change counters, then its view of the notes table);
+// when idle, each asks the counters every 30 seconds, as the program does to notice a
+// dropped connection. A writer commits notes meanwhile. The desktops are driven without
+// blocking from one thread, so the server, not this process, sets the pace.
+//
+// Prints the time from a commit until every desktop has read it (p50, p99, max over all
+// desktops and commits), the server's processor time at rest and under the writes, and
+// the connections used. The floor is one desktop, measured in the same run. Local servers
+// only: the server's processes are read from /proc.
 // Usage: bench_desktops [desktops] [commits] [idle seconds]   (needs ZETTLIX_BENCH_PG)
 
-#include "Application.h"
 #include "BenchSupport.h"
-#include "TAenderungThread.h"
-#include "TRefresher.h"
-#include "UserName.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFile>
-#include <QSqlQuery>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <libpq-fe.h>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
-using namespace zettlix;
 using namespace zettlix::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double cpuSeconds(qint64 pid)
+constexpr const char* CounterSql = "SELECT tbl, seq FROM zettlix_changes";
+// The watcher's view holds the notes' keys.
+constexpr const char* ViewSql = R"(SELECT "Zeitmarke", "Absender", "Betref" FROM notiz)";
+constexpr int LivenessSeconds = 30;
+constexpr int NotesInTheTable = 1000;
+
+using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+Connection connect(const std::string& parameters)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which may hold spaces itself.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
-           double(sysconf(_SC_CLK_TCK));
+    Connection connection(PQconnectdb(parameters.c_str()), &PQfinish);
+    if (PQstatus(connection.get()) != CONNECTION_OK) {
+        std::fprintf(stderr, "bench_desktops: %s", PQerrorMessage(connection.get()));
+        std::exit(1);
+    }
+    return connection;
 }
 
-qint64 parentOf(qint64 pid)
+void exec(PGconn* connection, const std::string& sql)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection, sql.c_str()), &PQclear);
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "bench_desktops: %s", PQerrorMessage(connection));
+        std::exit(1);
+    }
+}
+
+double cpuSeconds(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
         return 0;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 0; i < 13 && fields >> field; ++i)
+        if (i == 11 || i == 12)
+            ticks += std::atof(field.c_str());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+long parentOf(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    return parent;
 }
 
 // Every process of the server: the postmaster and all it started.
-double serverCpuSeconds(Session& session)
+double serverCpuSeconds(PGconn* observer)
 {
-    QSqlQuery query = session.prepare(QStringLiteral("SELECT pid FROM pg_stat_activity"));
-    session.exec(query);
-    QList<qint64> pids;
-    while (query.next())
-        pids << query.value(0).toLongLong();
-    double total = pids.isEmpty() ? 0 : cpuSeconds(parentOf(pids.first()));
-    for (qint64 pid : pids)
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        PQexec(observer, "SELECT pid FROM pg_stat_activity"), &PQclear);
+    double total = 0;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        const long pid = std::atol(PQgetvalue(result.get(), row, 0));
+        if (row == 0)
+            total += cpuSeconds(parentOf(pid));
         total += cpuSeconds(pid);
+    }
     return total;
 }
 
-int clientConnections(Session& session)
+int clientConnections(PGconn* observer)
 {
-    QSqlQuery query = session.prepare(QStringLiteral(
-        "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' "
-        "AND datname = current_database()"));
-    session.exec(query);
-    return query.next() ? query.value(0).toInt() : -1;
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(
+        PQexec(observer, "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client "
+                         "backend' AND datname = current_database()"),
+        &PQclear);
+    return std::atoi(PQgetvalue(result.get(), 0, 0));
 }
+
+long long now()
+{
+    return Clock::now().time_since_epoch().count();
+}
+
+// One desktop: notified, it reads the counters, then its view; `readAt` is when it has.
+struct Desktop
+{
+    Connection connection{nullptr, &PQfinish};
+    int queriesLeft = 0;
+    long long readAt = 0;
+    long long nextLiveness = 0;
+
+    void send(const char* sql)
+    {
+        if (!PQsendQuery(connection.get(), sql)) {
+            std::fprintf(stderr, "bench_desktops: %s", PQerrorMessage(connection.get()));
+            std::exit(1);
+        }
+    }
+    void notified()
+    {
+        if (queriesLeft == 0) {
+            queriesLeft = 2;
+            send(CounterSql);
+        }
+    }
+    // Reads what the server sent; returns true when the view has just been read.
+    bool read()
+    {
+        PGconn* c = connection.get();
+        if (!PQconsumeInput(c)) {
+            std::fprintf(stderr, "bench_desktops: %s", PQerrorMessage(c));
+            std::exit(1);
+        }
+        bool done = false;
+        while (queriesLeft > 0 && !PQisBusy(c)) {
+            while (PGresult* result = PQgetResult(c))
+                PQclear(result);
+            if (--queriesLeft == 1)
+                send(ViewSql);
+            else if (queriesLeft == 0)
+                done = true;
+        }
+        while (PGnotify* notify = PQnotifies(c)) {
+            PQfreemem(notify);
+            notified();
+        }
+        return done;
+    }
+};
 
 struct Figures
 {
-    double p50 = 0;
-    double p99 = 0;
-    double max = 0;
+    double p50 = 0, p99 = 0, max = 0;
     int missed = 0;
-    double idleCorePercent = 0;
-    double loadCorePercent = 0;
+    double idleCorePercent = 0, loadCorePercent = 0;
     int connections = 0;
 };
 
-Figures run(const DatabaseLocation& location, int desktops, int commits, int idleSeconds)
+// Serves the desktops until `until` (a steady-clock count) or, when `stopWhenAllRead`, until
+// every desktop has read since the last reset.
+void serve(std::vector<Desktop>& desktops, long long until, bool stopWhenAllRead)
 {
-    Session observer(location);
-    std::vector<TAenderungThread*> watchers;
-    std::vector<long long> seenAt(std::size_t(desktops), 0);
-    int seen = 0;
-    QEventLoop loop;
-    for (int i = 0; i < desktops; ++i) {
-        auto* watcher = new TAenderungThread(std::make_shared<Session>(location));
-        watcher->OnChange = [&, i](QObject*) {
-            if (seenAt[std::size_t(i)] == 0) {
-                seenAt[std::size_t(i)] = Clock::now().time_since_epoch().count();
-                if (++seen == desktops)
-                    loop.quit();
+    std::vector<pollfd> fds(desktops.size());
+    for (std::size_t i = 0; i < desktops.size(); ++i)
+        fds[i] = {PQsocket(desktops[i].connection.get()), POLLIN, 0};
+    std::size_t unread = 0;
+    for (const Desktop& desktop : desktops)
+        unread += desktop.readAt == 0;
+    while (now() < until && !(stopWhenAllRead && unread == 0)) {
+        const int waitMs = int(std::max<long long>(1, (until - now()) / 1000000));
+        if (poll(fds.data(), fds.size(), std::min(waitMs, 1000)) < 0)
+            std::exit(1);
+        const long long t = now();
+        for (std::size_t i = 0; i < desktops.size(); ++i) {
+            Desktop& desktop = desktops[i];
+            if ((fds[i].revents & POLLIN) && desktop.read() && desktop.readAt == 0) {
+                desktop.readAt = t;
+                --unread;
             }
-        };
-        watcher->Resume();
-        watchers.push_back(watcher);
+            // The idle program's liveness question.
+            if (desktop.queriesLeft == 0 && t >= desktop.nextLiveness) {
+                desktop.nextLiveness = t + LivenessSeconds * 1000000000LL;
+                desktop.queriesLeft = 1;
+                desktop.send(CounterSql);
+            }
+        }
+    }
+}
+
+Figures run(const std::string& parameters, int count, int commits, int idleSeconds)
+{
+    Connection observer = connect(parameters);
+    std::vector<Desktop> desktops(static_cast<std::size_t>(count));
+    const long long start = now();
+    for (std::size_t i = 0; i < desktops.size(); ++i) {
+        desktops[i].connection = connect(parameters);
+        // As the program starts: its first read, and then it listens.
+        exec(desktops[i].connection.get(), CounterSql);
+        exec(desktops[i].connection.get(), ViewSql);
+        exec(desktops[i].connection.get(), "LISTEN zettlix_changes");
+        // The liveness questions spread over the interval, as desktops started at
+        // different times would ask.
+        desktops[i].nextLiveness =
+            start + (LivenessSeconds * 1000000000LL / count) * (long long)(i + 1);
+        PQsetnonblocking(desktops[i].connection.get(), 1);
     }
     Figures figures;
-    figures.connections = clientConnections(observer);
+    figures.connections = clientConnections(observer.get());
 
-    // At rest: every desktop connected and listening, nothing written.
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    double before = serverCpuSeconds(observer);
-    QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    figures.idleCorePercent = 100.0 * (serverCpuSeconds(observer) - before) / idleSeconds;
+    // A backend flushes its statistics once after ten idle seconds: past that, at rest.
+    serve(desktops, now() + 12 * 1000000000LL, false);
+    double before = serverCpuSeconds(observer.get());
+    serve(desktops, now() + idleSeconds * 1000000000LL, false);
+    figures.idleCorePercent = 100.0 * (serverCpuSeconds(observer.get()) - before) / idleSeconds;
 
-    // Another user's session commits a note; every desktop must announce it.
-    Session writer(location);
+    Connection writer = connect(parameters);
     std::vector<double> latencies;
-    QElapsedTimer loadTime;
-    loadTime.start();
-    before = serverCpuSeconds(observer);
+    const long long loadStart = now();
+    before = serverCpuSeconds(observer.get());
     for (int c = 0; c < commits; ++c) {
-        std::fill(seenAt.begin(), seenAt.end(), 0);
-        seen = 0;
-        QSqlQuery insert = writer.prepare(QStringLiteral(
-            R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Privat") VALUES (?, ?, ?, FALSE))"));
-        insert.addBindValue(QStringLiteral("2026-12-15 10:00:00"));
-        insert.addBindValue(currentLoginName());
-        insert.addBindValue(QStringLiteral("d%1-%2-%3").arg(desktops).arg(c).arg(std::rand()));
-        writer.exec(insert);
-        const long long committed = Clock::now().time_since_epoch().count();
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(5000);
-        if (seen < desktops)
-            loop.exec();
-        for (long long at : seenAt) {
-            if (at == 0)
+        for (Desktop& desktop : desktops)
+            desktop.readAt = 0;
+        exec(writer.get(),
+             "INSERT INTO notiz (\"Zeitmarke\", \"Absender\", \"Betref\", \"Privat\") "
+             "VALUES ('2026-12-15 10:00:00', current_user, 'd" +
+                 std::to_string(count) + "-" + std::to_string(c) + "-" +
+                 std::to_string(std::rand()) + "', FALSE)");
+        const long long committed = now();
+        serve(desktops, committed + 5000000000LL, true);
+        for (const Desktop& desktop : desktops) {
+            if (desktop.readAt == 0)
                 ++figures.missed;
             else
-                latencies.push_back(double(at - committed) / 1e6);
+                latencies.push_back(double(desktop.readAt - committed) / 1e6);
         }
-        // The next commit at a random moment, not in step with anything.
-        QTimer::singleShot(100 + std::rand() % 200, &loop, &QEventLoop::quit);
-        loop.exec();
+        // The next commit at a random moment.
+        serve(desktops, now() + (100 + std::rand() % 200) * 1000000LL, false);
     }
     figures.loadCorePercent =
-        100.0 * (serverCpuSeconds(observer) - before) / (double(loadTime.elapsed()) / 1000.0);
-
-    for (TAenderungThread* watcher : watchers) {
-        watcher->Terminate();
-        watcher->wait();
-        delete watcher;
-    }
-    FreeRefresher();
+        100.0 * (serverCpuSeconds(observer.get()) - before) / (double(now() - loadStart) / 1e9);
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty()) {
         figures.p50 = latencies[latencies.size() / 2];
@@ -171,31 +265,39 @@ Figures run(const DatabaseLocation& location, int desktops, int commits, int idl
 
 int main(int argc, char** argv)
 {
-    QCoreApplication qtApplication(argc, argv);
-    Application application;
-    const int desktops = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int count = argc > 1 ? std::atoi(argv[1]) : 200;
     const int commits = argc > 2 ? std::atoi(argv[2]) : 30;
-    const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
-    const auto postgres = benchPostgres();
-    if (!postgres) {
+    const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 30;
+    const char* parameters = std::getenv("ZETTLIX_BENCH_PG");
+    if (!parameters) {
         std::printf("bench_desktops needs a PostgreSQL server: see bench/run-postgres.sh\n");
         return 0;
     }
+    // The notes a desktop's view reads on every change.
+    {
+        Connection filler = connect(parameters);
+        exec(filler.get(),
+             "INSERT INTO notiz (\"Zeitmarke\", \"Absender\", \"Betref\", \"Notiz\", \"Privat\") "
+             "SELECT '2026-12-14 10:00:00', current_user, 'n' || i, repeat('x', 200), FALSE "
+             "FROM generate_series(1, " +
+                 std::to_string(NotesInTheTable) + ") i ON CONFLICT DO NOTHING");
+    }
 
-    std::printf("one desktop (the floor), %d commits\n", commits);
-    const Figures floor = run(*postgres, 1, commits, idleSeconds);
-    print("announced after: p50", floor.p50, "ms");
-    print("announced after: p99", floor.p99, "ms");
+    std::printf("one desktop (the floor), %d commits, %d notes\n", commits, NotesInTheTable);
+    const Figures floor = run(parameters, 1, commits, idleSeconds);
+    print("read after: p50", floor.p50, "ms");
+    print("read after: p99", floor.p99, "ms");
     print("server at rest: share of one core", floor.idleCorePercent, "%");
 
-    std::printf("%d desktops, %d commits\n", desktops, commits);
-    const Figures many = run(*postgres, desktops, commits, idleSeconds);
+    std::printf("%d desktops, %d commits\n", count, commits);
+    const Figures many = run(parameters, count, commits, idleSeconds);
     print("connections of the desktops (one each)", many.connections, "");
-    print("every desktop announced after: p50", many.p50, "ms");
-    print("every desktop announced after: p99 (goal <= 100 ms at 200)", many.p99, "ms");
-    print("every desktop announced after: max", many.max, "ms");
-    print("announcements missed (5 s)", many.missed, "");
-    print("p99 against the floor's p99", many.p99 / std::max(floor.p99, 0.001), "x");
+    print("every desktop has read after: p50", many.p50, "ms");
+    print("every desktop has read after: p99 (goal <= 100 ms at 200)", many.p99, "ms");
+    print("every desktop has read after: max", many.max, "ms");
+    print("reads missed (5 s)", many.missed, "");
+    print("p99 against the floor's p99", many.p99 / std::max(many.p99 > 0 ? floor.p99 : 1, 0.001),
+          "x");
     print("server at rest: share of one core (goal <= 1 % at 500)", many.idleCorePercent, "%");
     print("server under the writes: share of one core", many.loadCorePercent, "%");
     return 0;
