@@ -1,7 +1,7 @@
 // A workgroup on one PostgreSQL server: N simulated desktops, each a connection of its
 // own that listens for the program's notification and, when notified, runs what the
-// program's change watcher runs (the change counters, then its view of the notes table);
-// when idle, each asks the counters every 30 seconds, as the program does to notice a
+// program's change watcher runs (the change counters, then its view's current row);
+// when idle, each asks the counters every two minutes, as the program does to notice a
 // dropped connection. A writer commits notes meanwhile. The desktops are driven without
 // blocking from one thread, so the server, not this process, sets the pace.
 //
@@ -32,10 +32,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* CounterSql = "SELECT tbl, seq FROM zettlix_changes";
-// The watcher's view holds the notes' keys.
-constexpr const char* ViewSql = R"(SELECT "Zeitmarke", "Absender", "Betref" FROM notiz)";
-constexpr int LivenessSeconds = 30;
-constexpr int NotesInTheTable = 1000;
+// The watcher's view reads its current row again: the first note's key.
+constexpr const char* ViewSql = R"(SELECT "Zeitmarke", "Absender", "Betref" FROM notiz )"
+                                R"(ORDER BY "Zeitmarke", "Absender", "Betref" LIMIT 1)";
+constexpr int LivenessSeconds = 120;
+constexpr int NotesInTheTable = 10000;
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 

@@ -18,7 +18,7 @@ public:
     static constexpr int SchemaVersion = 2;
     static constexpr const char* Channel = "zettlix_changes";
     // How often an idle program asks the server whether it is still there.
-    static constexpr int LivenessCheckMs = 30000;
+    static constexpr int LivenessCheckMs = 120000;
 
     QString driverName() const override { return QStringLiteral("QPSQL"); }
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
