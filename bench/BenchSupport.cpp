@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zettlix::bench {
@@ -17,6 +21,41 @@ double peakMemoryMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which may hold spaces itself.
+std::vector<std::string> statFields(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos)
+        return fields;
+    std::istringstream rest(text.substr(close + 2));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+double cpuSeconds(long pid)
+{
+    const std::vector<std::string> fields = statFields(pid);
+    if (fields.size() < 13)
+        return 0;
+    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+long parentOf(long pid)
+{
+    const std::vector<std::string> fields = statFields(pid);
+    return fields.size() > 1 ? std::atol(fields[1].c_str()) : 0;
 }
 
 double medianMs(int runs, const std::function<void()>& action)

@@ -13,6 +13,10 @@ namespace zettlix::bench {
 
 // Peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();
+// Processor time (user and system) a process has taken so far, in seconds; 0 when it is
+// gone. And its parent's process id.
+double cpuSeconds(long pid);
+long parentOf(long pid);
 // Median wall time of a few runs of an action, in milliseconds.
 double medianMs(int runs, const std::function<void()>& action);
 // A new SQLite note database at `path` filled with `count` notes of two users ("anna"

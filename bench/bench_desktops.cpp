@@ -17,13 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <libpq-fe.h>
 #include <memory>
 #include <poll.h>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace zettlix::bench;
@@ -58,33 +55,6 @@ void exec(PGconn* connection, const std::string& sql)
         std::fprintf(stderr, "bench_desktops: %s", PQerrorMessage(connection));
         std::exit(1);
     }
-}
-
-double cpuSeconds(long pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 0; i < 13 && fields >> field; ++i)
-        if (i == 11 || i == 12)
-            ticks += std::atof(field.c_str());
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-long parentOf(long pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string state;
-    long parent = 0;
-    fields >> state >> parent;
-    return parent;
 }
 
 // Every process of the server: the postmaster and all it started.

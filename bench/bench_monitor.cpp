@@ -24,7 +24,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 using namespace zettlix;
@@ -109,16 +108,6 @@ Latencies measure(const DatabaseLocation& location, int commits, bool hints)
     }
     std::printf("  %zu of %d commits announced\n", latencies.size(), commits);
     return result;
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = stat.readAll().split(' ');
-    return (fields.value(13).toDouble() + fields.value(14).toDouble()) /
-           double(sysconf(_SC_CLK_TCK));
 }
 
 struct Idle

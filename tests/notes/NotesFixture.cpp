@@ -137,4 +137,21 @@ void NotesFixture::chooseMenuItem(QAction* item) const
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
+void NotesFixture::chooseContextMenuItem(QWidget* widget, QPoint at, QAction* item)
+{
+    QMenu* menu = nullptr;
+    for (QObject* owner : item->associatedObjects())
+        if (auto* candidate = qobject_cast<QMenu*>(owner))
+            menu = candidate;
+    if (!menu)
+        qFatal("no menu for %s", qPrintable(item->objectName()));
+    // Through the window, as the window system delivers it: only there does a right
+    // click bring the context menu event.
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, widget->mapTo(window, at));
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+        qFatal("the menu of %s did not open", qPrintable(item->objectName()));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
 } // namespace zettlix::test

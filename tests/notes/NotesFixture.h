@@ -50,6 +50,9 @@ public:
     static void click(QWidget* widget);
     // Chooses a menu item with the mouse: its menu in the menu bar, then the item.
     void chooseMenuItem(QAction* item) const;
+    // Chooses an item of a context menu: a right click at a point of a shown widget,
+    // then the item with the mouse.
+    static void chooseContextMenuItem(QWidget* widget, QPoint at, QAction* item);
 
 private:
     std::unique_ptr<TempConfig> m_config;

@@ -185,9 +185,9 @@ void TestNoteCommands::editEnds_data()
     QTest::newRow("toolbar click keeps it") << "toolbar"
                                             << "editing"
                                             << "getippt";
-    QTest::newRow("refresh keeps it, memo emptied") << "refresh"
-                                                    << "editing"
-                                                    << "";
+    QTest::newRow("refresh from the tree's menu, memo emptied") << "refresh"
+                                                                << "browsing"
+                                                                << "";
     QTest::newRow("F5 keeps the commands, no row") << "f5"
                                                    << "editing, no row"
                                                    << "";
@@ -204,7 +204,7 @@ void TestNoteCommands::editEnds()
     typeInMemo(u"getippt"_s);
     TZettlixForm& w = f->form();
     if (how == u"abbrechen") {
-        w.AbbrechenButton->click();
+        NotesFixture::click(w.AbbrechenButton);
     } else if (how == u"tree") {
         w.TopicsTreeView->setFocus(Qt::MouseFocusReason);
     } else if (how == u"tab") {
@@ -213,11 +213,15 @@ void TestNoteCommands::editEnds()
         QCOMPARE(w.ZettlixPageControl->currentIndex(), 1);
         w.ZettlixPageControl->setCurrentIndex(0);
     } else if (how == u"toolbar") {
-        w.AendernButton->click(); // takes no focus: the find drops the unchanged edit
+        NotesFixture::click(w.AendernButton); // takes no focus: the find drops the unchanged edit
     } else if (how == u"refresh") {
-        w.AktualisierenMenuItem->trigger();
+        // The right click on the tree takes the focus from the memo first.
+        QTreeWidget* tree = w.TopicsTreeView;
+        NotesFixture::chooseContextMenuItem(
+            tree->viewport(), tree->visualItemRect(tree->currentItem()).center(),
+            w.AktualisierenMenuItem);
     } else {
-        w.AktualisierenAlleMenuItem->trigger();
+        QTest::keyClick(w.NotizMemo, Qt::Key_F5);
     }
     QCOMPARE(state(), after);
     if (how != u"refresh" && how != u"f5")
