@@ -217,9 +217,9 @@ void TestNoteCommands::editEnds()
     } else if (how == u"refresh") {
         // The right click on the tree takes the focus from the memo first.
         QTreeWidget* tree = w.TopicsTreeView;
-        NotesFixture::chooseContextMenuItem(
-            tree->viewport(), tree->visualItemRect(tree->currentItem()).center(),
-            w.AktualisierenMenuItem);
+        NotesFixture::chooseContextMenuItem(tree->viewport(),
+                                            tree->visualItemRect(tree->currentItem()).center(),
+                                            w.AktualisierenMenuItem);
     } else {
         QTest::keyClick(w.NotizMemo, Qt::Key_F5);
     }
