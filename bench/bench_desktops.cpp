@@ -1,8 +1,8 @@
 // A workgroup on one PostgreSQL server: N simulated desktops, each a connection of its
 // own that listens for the program's notification and, when notified, runs what the
 // program's change watcher runs (the change counters, then its view's current row);
-// when idle, each asks the counters every two minutes, as the program does to notice a
-// dropped connection. A writer commits notes meanwhile. The desktops are driven without
+// when idle, it asks nothing, as the program does (libpq notices a dropped connection by
+// itself). A writer commits notes meanwhile. The desktops are driven without
 // blocking from one thread, so the server, not this process, sets the pace.
 //
 // Prints the time from a commit until every desktop has read it (p50, p99, max over all
@@ -32,7 +32,6 @@ constexpr const char* CounterSql = "SELECT tbl, seq FROM zettlix_changes";
 // The watcher's view reads its current row again: the first note's key.
 constexpr const char* ViewSql = R"(SELECT "Zeitmarke", "Absender", "Betref" FROM notiz )"
                                 R"(ORDER BY "Zeitmarke", "Absender", "Betref" LIMIT 1)";
-constexpr int LivenessSeconds = 120;
 constexpr int NotesInTheTable = 10000;
 
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
@@ -92,7 +91,6 @@ struct Desktop
     Connection connection{nullptr, &PQfinish};
     int queriesLeft = 0;
     long long readAt = 0;
-    long long nextLiveness = 0;
 
     void send(const char* sql)
     {
@@ -162,12 +160,6 @@ void serve(std::vector<Desktop>& desktops, long long until, bool stopWhenAllRead
                 desktop.readAt = t;
                 --unread;
             }
-            // The idle program's liveness question.
-            if (desktop.queriesLeft == 0 && t >= desktop.nextLiveness) {
-                desktop.nextLiveness = t + LivenessSeconds * 1000000000LL;
-                desktop.queriesLeft = 1;
-                desktop.send(CounterSql);
-            }
         }
     }
 }
@@ -176,17 +168,12 @@ Figures run(const std::string& parameters, int count, int commits, int idleSecon
 {
     Connection observer = connect(parameters);
     std::vector<Desktop> desktops(static_cast<std::size_t>(count));
-    const long long start = now();
     for (std::size_t i = 0; i < desktops.size(); ++i) {
         desktops[i].connection = connect(parameters);
         // As the program starts: its first read, and then it listens.
         exec(desktops[i].connection.get(), CounterSql);
         exec(desktops[i].connection.get(), ViewSql);
         exec(desktops[i].connection.get(), "LISTEN zettlix_changes");
-        // The liveness questions spread over the interval, as desktops started at
-        // different times would ask.
-        desktops[i].nextLiveness =
-            start + (LivenessSeconds * 1000000000LL / count) * (long long)(i + 1);
         PQsetnonblocking(desktops[i].connection.get(), 1);
     }
     Figures figures;

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
+
 namespace zettlix {
 
 namespace {
@@ -26,13 +28,22 @@ QString quotedParameter(QString value)
 void PostgresEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation& location)
 {
     // Notes travel across the network only encrypted, to a server whose certificate a CA
-    // vouches for under the name connected to. libpq takes this default below the
-    // connection's own parameters, a service file's and the user's PGSSLMODE, so any of
-    // them may say otherwise; over a local socket it does not apply.
+    // vouches for under the name connected to. libpq takes these defaults below the
+    // connection's own parameters, a service file's and the user's environment, so any of
+    // them may say otherwise; over a local socket sslmode does not apply.
     if (!qEnvironmentVariableIsSet("PGSSLMODE"))
         qputenv("PGSSLMODE", "verify-full");
-    // The driver passes the options on to libpq as they are.
+    // A server that does not answer ends in a message, not in a program that hangs.
+    if (!qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT"))
+        qputenv("PGCONNECT_TIMEOUT", QByteArray::number(ConnectTimeoutSeconds));
+    // The driver passes the options on to libpq as they are; a later keyword overrides an
+    // earlier one, so the alias's own settings win over these.
     QString options = location.connection;
+    if (!options.trimmed().startsWith(u"postgres", Qt::CaseInsensitive))
+        // A server machine that vanished sends nothing: the kernel finds out by probing an
+        // idle connection, and by giving up on data the server never acknowledged.
+        options.prepend(QStringLiteral("keepalives=1 keepalives_idle=10 keepalives_interval=5 "
+                                       "keepalives_count=3 tcp_user_timeout=25000 "));
     if (!location.caFile.isEmpty())
         options += QStringLiteral(" sslrootcert=") + quotedParameter(location.caFile);
     db.setConnectOptions(options);
@@ -51,7 +62,11 @@ QString PostgresEngine::openFailure(const QString& driverText,
                   .arg(location.configFile)
             : QStringLiteral("CA= in %1 names %2").arg(location.configFile, location.caFile);
     QString meaning;
-    if (has("server does not support SSL"))
+    if (has("timeout expired"))
+        meaning = QStringLiteral("the server did not answer within %1 seconds: it may be down "
+                                 "or overloaded, or a firewall drops the connection")
+                      .arg(qEnvironmentVariable("PGCONNECT_TIMEOUT"));
+    else if (has("server does not support SSL"))
         meaning = QStringLiteral(
             "the server offers no encryption (TLS), and Zettlix sends no notes across the "
             "network unencrypted; the administrator turns on ssl on the server (see README), "
@@ -138,18 +153,38 @@ QString PostgresEngine::storedColumn(const QString& column, FieldType type) cons
     return type == FieldType::DateTime ? QStringLiteral("CAST(%1 AS TEXT)").arg(column) : column;
 }
 
-bool PostgresEngine::othersMayHaveCommitted(Session&)
+bool PostgresEngine::othersMayHaveCommitted(Session& session)
 {
-    // A notification says when to ask. Now and then the server is asked anyway: that is
-    // how a dropped connection is noticed, which sends no notification. Asking at every
-    // tick would keep a server busy with hundreds of idle desktops.
-    if (!m_listener || m_hinted || !m_lastAsked.isValid() ||
-        m_lastAsked.hasExpired(LivenessCheckMs)) {
-        m_hinted = false;
-        m_lastAsked.start();
+    // A notification says when to ask; asking at every tick would keep a server busy with
+    // hundreds of idle desktops. A connection that the server closed, or that the
+    // kernel's keepalive probes gave up, sends no notification: the driver, which listens
+    // on its socket, has read the end of it, and libpq knows without asking the server.
+    if (connectionBroken(session))
+        m_hinted = true;
+    // A lost connection is tried again after pauses that grow: a server that is down is
+    // not called at every tick either.
+    if (session.connectionLost()) {
+        if (m_lastRetry.isValid() && !m_lastRetry.hasExpired(m_retryPauseMs))
+            return false;
+        m_retryPauseMs =
+            m_lastRetry.isValid() ? std::min(2 * m_retryPauseMs, MaxRetryPauseMs) : 1000;
+        m_lastRetry.start();
         return true;
     }
-    return false;
+    m_lastRetry.invalidate();
+    return !m_listener || std::exchange(m_hinted, false);
+}
+
+bool PostgresEngine::connectionBroken(Session& session)
+{
+    const QSqlDriver* driver = session.database().driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    // The driver names the type by libpq's struct or by its typedef, as Qt was built.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return false;
+    const auto* connection = *static_cast<PGconn* const*>(handle.constData());
+    return connection && PQstatus(connection) == CONNECTION_BAD;
 }
 
 bool PostgresEngine::changeHinted(Session&)

@@ -17,8 +17,10 @@ class PostgresEngine final : public Engine
 public:
     static constexpr int SchemaVersion = 2;
     static constexpr const char* Channel = "zettlix_changes";
-    // How often an idle program asks the server whether it is still there.
-    static constexpr int LivenessCheckMs = 120000;
+    // How long libpq waits for a server to answer a connection, unless the alias says.
+    static constexpr int ConnectTimeoutSeconds = 10;
+    // While the connection is lost, the pauses between attempts grow up to this.
+    static constexpr int MaxRetryPauseMs = 30000;
 
     QString driverName() const override { return QStringLiteral("QPSQL"); }
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
@@ -36,9 +38,12 @@ public:
     void stopChangeHints() override;
 
 private:
+    static bool connectionBroken(Session& session);
+
     std::unique_ptr<QObject> m_listener;
     bool m_hinted = true;
-    QElapsedTimer m_lastAsked;
+    QElapsedTimer m_lastRetry;
+    int m_retryPauseMs = 0;
     QSqlDatabase* m_db = nullptr;
 };
 

@@ -115,6 +115,9 @@ public:
 
     qint64 changeCount(const QString& table) const;
 
+    // Whether the connection broke; the next command connects again.
+    bool connectionLost() const { return m_connectionLost; }
+
     // Counts the connections made; a statement prepared on an earlier one is prepared again.
     int generation() const { return m_generation; }
 
