@@ -24,6 +24,33 @@
     </message>
 </context>
 <context>
+    <name>TopicMarks</name>
+    <message>
+        <source>neu</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>geändert</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <source>gelöscht</source>
+        <translation>deleted</translation>
+    </message>
+    <message>
+        <source>wiederhergestellt</source>
+        <translation>restored</translation>
+    </message>
+    <message>
+        <source>%1 von %2 am %3</source>
+        <translation>%1 by %2 on %3</translation>
+    </message>
+    <message>
+        <source>unbekannt</source>
+        <translation>unknown</translation>
+    </message>
+</context>
+<context>
     <name>zettlix::TAboutBox</name>
     <message>
         <source>Info</source>
@@ -243,6 +270,14 @@
     <message>
         <source>Ihr Text ist in der Zwischenablage.</source>
         <translation>Your text is on the clipboard.</translation>
+    </message>
+    <message>
+        <source>1 Notiz von anderen geändert</source>
+        <translation>1 note changed by others</translation>
+    </message>
+    <message>
+        <source>%1 Notizen von anderen geändert</source>
+        <translation>%1 notes changed by others</translation>
     </message>
 </context>
 </TS>

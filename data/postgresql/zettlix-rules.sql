@@ -26,6 +26,44 @@ BEGIN
     RETURN NULL;
 END $$;
 
+-- Every change of a note is journaled with the role that made it; a restore is an insert
+-- of a note whose bin row is still there, a deletion removes a note. Entries older than 30
+-- days go, now and then, so the journal never grows without bound.
+CREATE OR REPLACE FUNCTION public.zettlix_journal_note() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    note public.notiz;
+    what text;
+    entry bigint;
+BEGIN
+    IF TG_RELID <> 'public.notiz'::regclass THEN
+        RAISE EXCEPTION 'zettlix_journal_note journals only the notes' USING ERRCODE = '42501';
+    END IF;
+    IF TG_OP = 'DELETE' THEN
+        note := OLD;
+        what := 'deleted';
+    ELSIF TG_OP = 'UPDATE' THEN
+        note := NEW;
+        what := 'changed';
+    ELSE
+        note := NEW;
+        what := CASE WHEN EXISTS (SELECT FROM public.no_loe b
+                                  WHERE b."Zeitmarke" = note."Zeitmarke"
+                                    AND b."Absender" = note."Absender"
+                                    AND b."Betref" = note."Betref")
+                     THEN 'restored' ELSE 'new' END;
+    END IF;
+    INSERT INTO public.zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+        VALUES (pg_catalog.timezone('UTC', pg_catalog.now()), what, note."Zeitmarke",
+                note."Absender", note."Betref", note."Privat", session_user)
+        RETURNING id INTO entry;
+    IF entry % 512 = 0 THEN
+        DELETE FROM public.zettlix_journal
+            WHERE at < pg_catalog.timezone('UTC', pg_catalog.now()) - interval '30 days';
+    END IF;
+    RETURN NULL;
+END $$;
+
 -- A writer takes its tables' counter rows before it writes, so that it knows the counts
 -- of its own commit exactly; one that writes both tables takes them in the order of their
 -- names, so that two writers never wait for each other in a circle.
@@ -78,7 +116,8 @@ BEGIN
 END $$;
 
 REVOKE ALL ON FUNCTION public.zettlix_count(), public.zettlix_notify(),
-    public.zettlix_keep_author(), public.zettlix_lock_counter(text), public.zettlix_moved()
+    public.zettlix_keep_author(), public.zettlix_lock_counter(text), public.zettlix_moved(),
+    public.zettlix_journal_note()
     FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zettlix_lock_counter(text) TO zettlix_users;
 
@@ -89,6 +128,7 @@ DROP TRIGGER IF EXISTS no_loe_notifies ON public.no_loe;
 DROP TRIGGER IF EXISTS notiz_keeps_author ON public.notiz;
 DROP TRIGGER IF EXISTS notiz_moved ON public.notiz;
 DROP TRIGGER IF EXISTS no_loe_moved ON public.no_loe;
+DROP TRIGGER IF EXISTS notiz_journaled ON public.notiz;
 CREATE TRIGGER notiz_counts AFTER INSERT OR UPDATE OR DELETE ON public.notiz
     FOR EACH ROW EXECUTE FUNCTION public.zettlix_count();
 CREATE TRIGGER no_loe_counts AFTER INSERT OR UPDATE OR DELETE ON public.no_loe
@@ -99,22 +139,26 @@ CREATE TRIGGER no_loe_notifies AFTER INSERT OR UPDATE OR DELETE ON public.no_loe
     FOR EACH STATEMENT EXECUTE FUNCTION public.zettlix_notify();
 CREATE TRIGGER notiz_keeps_author BEFORE UPDATE ON public.notiz
     FOR EACH ROW EXECUTE FUNCTION public.zettlix_keep_author();
+CREATE TRIGGER notiz_journaled AFTER INSERT OR UPDATE OR DELETE ON public.notiz
+    FOR EACH ROW EXECUTE FUNCTION public.zettlix_journal_note();
 CREATE CONSTRAINT TRIGGER notiz_moved AFTER INSERT ON public.notiz
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.zettlix_moved();
 CREATE CONSTRAINT TRIGGER no_loe_moved AFTER INSERT ON public.no_loe
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.zettlix_moved();
 
-REVOKE ALL ON public.notiz, public.no_loe, public.zettlix_changes, public.zettlix_schema
-    FROM zettlix_users;
+REVOKE ALL ON public.notiz, public.no_loe, public.zettlix_changes, public.zettlix_schema,
+    public.zettlix_journal FROM zettlix_users;
 REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM zettlix_users;
 GRANT SELECT, INSERT, UPDATE, DELETE ON public.notiz TO zettlix_users;
 GRANT SELECT, DELETE ON public.no_loe TO zettlix_users;
 GRANT INSERT ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") ON public.no_loe
     TO zettlix_users;
-GRANT SELECT ON public.zettlix_changes, public.zettlix_schema TO zettlix_users;
+GRANT SELECT ON public.zettlix_changes, public.zettlix_schema, public.zettlix_journal
+    TO zettlix_users;
 
 ALTER TABLE public.notiz ENABLE ROW LEVEL SECURITY;
 ALTER TABLE public.no_loe ENABLE ROW LEVEL SECURITY;
+ALTER TABLE public.zettlix_journal ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS notiz_read ON public.notiz;
 DROP POLICY IF EXISTS notiz_change ON public.notiz;
 DROP POLICY IF EXISTS notiz_delete ON public.notiz;
@@ -122,6 +166,7 @@ DROP POLICY IF EXISTS notiz_insert ON public.notiz;
 DROP POLICY IF EXISTS no_loe_read ON public.no_loe;
 DROP POLICY IF EXISTS no_loe_delete ON public.no_loe;
 DROP POLICY IF EXISTS no_loe_insert ON public.no_loe;
+DROP POLICY IF EXISTS zettlix_journal_read ON public.zettlix_journal;
 
 -- A user reads, changes and deletes the public notes and their own private ones.
 CREATE POLICY notiz_read ON public.notiz FOR SELECT
@@ -153,4 +198,8 @@ CREATE POLICY no_loe_insert ON public.no_loe FOR INSERT
           AND n."Betref" = no_loe."Betref" AND n."Notiz" IS NOT DISTINCT FROM no_loe."Notiz"
           AND n."Privat" = no_loe."Privat" AND NOT n."Privat"));
 
-UPDATE public.zettlix_schema SET version = 2;
+-- A private note's entries are its author's alone.
+CREATE POLICY zettlix_journal_read ON public.zettlix_journal FOR SELECT
+    USING (NOT "Privat" OR "Absender" = session_user);
+
+UPDATE public.zettlix_schema SET version = 3;

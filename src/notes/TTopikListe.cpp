@@ -102,7 +102,10 @@ void TTopikListe::Rebuild()
     Query& topics = NotizDataModule->TopicsQuery;
     topics.close();
     topics.param(0).setAsString(currentUser());
+    // Before the topics: the driver may still be fetching their rows while the tree fills.
+    Marks.refresh(NotizDataModule->session(), currentUser());
     topics.open();
+    const auto announce = qScopeGuard([this] { Marks.announce(); });
 
     QTreeWidgetItem* root = addNode(nullptr, TreeView, QStringLiteral("Zettlix"), RootPicture);
     AddTopik(root, TDataTopik::RootKey.toString(), {}, {});
@@ -125,8 +128,10 @@ void TTopikListe::Rebuild()
         }
         const QString betref = NotizDataModule->TopicsQueryBetref.asString();
         QTreeWidgetItem* note = addNode(group, nullptr, betref, NotePicture);
-        AddTopik(note, betref, NotizDataModule->TopicsQueryZeitmarke.asString(),
-                 NotizDataModule->TopicsQueryAbsender.asString());
+        const QString absender = NotizDataModule->TopicsQueryAbsender.asString();
+        AddTopik(note, betref, NotizDataModule->TopicsQueryZeitmarke.asString(), absender);
+        if (Marks.mayBeMarked(betref))
+            Marks.apply(note, NotizDataModule->TopicsQueryZeitmarke.asDateTime(), absender, betref);
     }
     TreeView->expandAll();
     TreeView->setCurrentItem(root);
@@ -145,6 +150,7 @@ void TTopikListe::ShowSelected()
         Memo->clear();
         return;
     }
+    Marks.clear(TreeView->currentItem());
     Query& notiz = NotizDataModule->NotizQuery;
     notiz.close();
     notiz.param(0).setAsString(betref);

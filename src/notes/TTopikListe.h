@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TopicMarks.h"
+
 #include <QCoreApplication>
 #include <QIcon>
 #include <QTreeWidgetItem>
@@ -38,6 +40,8 @@ public:
 
     QTreeWidget* TreeView = nullptr;
     QPlainTextEdit* Memo = nullptr;
+    // Other users' changes the user has not looked at yet.
+    TopicMarks Marks;
 
     void Rebuild();
     void ShowSelected();

@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -150,6 +151,10 @@ TZettlixForm::TZettlixForm(QWidget* owner) : QMainWindow(owner)
     HilfeStatusBar->setFixedHeight(20);
     HilfeStatusBar->setSizeGripEnabled(false);
     setStatusBar(HilfeStatusBar);
+    MarksLabel = new QLabel(HilfeStatusBar);
+    MarksLabel->setObjectName(QStringLiteral("MarksLabel"));
+    HilfeStatusBar->addPermanentWidget(MarksLabel);
+    MarksLabel->hide();
     MenuPanel->setFocus();
 
     ZettlixForm = this;
@@ -320,6 +325,10 @@ void TZettlixForm::createPages()
     TopicsTreeView->setEditTriggers(QAbstractItemView::SelectedClicked |
                                     QAbstractItemView::EditKeyPressed);
     TopicsTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A marked note's hint (who changed it, and when) shows in the status bar as well.
+    TopicsTreeView->setMouseTracking(true);
+    connect(TopicsTreeView, &QTreeWidget::itemEntered, this,
+            [](QTreeWidgetItem* node) { app().setHint(node->toolTip(0)); });
     connect(TopicsTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         ZettlixPopupMenu->popup(TopicsTreeView->viewport()->mapToGlobal(at));
     });
@@ -394,6 +403,11 @@ void TZettlixForm::FormCreate()
     TopikListe = new TTopikListe([this](bool attached) { attachTreeChangeHandler(attached); });
     TopikListe->TreeView = TopicsTreeView;
     TopikListe->Memo = NotizMemo;
+    TopikListe->Marks.onCountChanged = [this](int count) {
+        MarksLabel->setText(count == 1 ? tr("1 Notiz von anderen geändert")
+                                       : tr("%1 Notizen von anderen geändert").arg(count));
+        MarksLabel->setVisible(count > 0);
+    };
     attachTreeChangeHandler(true);
 
     MenuAktiv =

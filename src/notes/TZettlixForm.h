@@ -11,6 +11,7 @@ class QFrame;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
+class QLabel;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -102,6 +103,7 @@ public:
     QPlainTextEdit* NotizMemo;
     QTableView* PapierkorbDBGrid;
     QStatusBar* HilfeStatusBar;
+    QLabel* MarksLabel; // how many notes others changed that the user has not looked at
 
     // The splitter's x position: the width of the tree.
     int GrabBarPosition() const;

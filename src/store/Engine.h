@@ -64,6 +64,10 @@ public:
     // Reads a table's change counter and keeps other writers of the table waiting until
     // the transaction ends.
     virtual QString lockCounterSql() const = 0;
+    // Names who writes, at the start of a write transaction and before its commit, where
+    // the engine's journal cannot know it by itself.
+    virtual void beginWriting(Session&) {}
+    virtual void endWriting(Session&) {}
 
     // Rows are found again by their values exactly as stored, whoever wrote them and in
     // whatever form: a statement reads a column as storedColumn() gives it, and compares

@@ -26,6 +26,8 @@ public:
                      QObject* parent = nullptr);
     ~TNotizDataModule() override;
 
+    Session& session() const { return *m_session; }
+
     void TopicsQueryCalcFields(Dataset& dataSet);
     void LoeschenTableBeforeEdit(Dataset& dataSet);
 

@@ -15,7 +15,7 @@ namespace zettlix {
 class PostgresEngine final : public Engine
 {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     static constexpr const char* Channel = "zettlix_changes";
     // How long libpq waits for a server to answer a connection, unless the alias says.
     static constexpr int ConnectTimeoutSeconds = 10;

@@ -247,6 +247,8 @@ void Session::Transaction::commit()
 
 void Session::commitOutermost()
 {
+    if (!m_countsBefore.empty())
+        m_engine->endWriting(*this);
     std::map<QString, qint64> after;
     for (const auto& [table, before] : m_countsBefore)
         after[table] = changeCount(table);
@@ -273,6 +275,8 @@ void Session::noteWrite(const QString& table)
     Q_ASSERT(m_depth > 0);
     if (m_countsBefore.count(table))
         return;
+    if (m_countsBefore.empty())
+        m_engine->beginWriting(*this);
     QSqlQuery query = prepare(m_engine->lockCounterSql());
     query.addBindValue(table);
     exec(query);

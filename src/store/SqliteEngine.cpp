@@ -3,6 +3,7 @@
 #include "DatabaseLocation.h"
 #include "Errors.h"
 #include "Session.h"
+#include "UserName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,10 +177,20 @@ void SqliteEngine::createSchema(Session& session)
 {
     Session::Transaction transaction(session);
     // Another program may have created it while this one waited for the lock.
-    if (pragma(session, QStringLiteral("PRAGMA user_version")).toInt() >= SchemaVersion) {
+    const int version = pragma(session, QStringLiteral("PRAGMA user_version")).toInt();
+    if (version >= SchemaVersion) {
         transaction.commit();
         return;
     }
+    if (version < 1)
+        createTables(session);
+    createJournal(session);
+    session.execSql(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
+    transaction.commit();
+}
+
+void SqliteEngine::createTables(Session& session)
+{
     const QString noteColumns = QStringLiteral(R"(
         "Zeitmarke" TEXT NOT NULL,
         "Absender" TEXT NOT NULL,
@@ -208,8 +219,63 @@ void SqliteEngine::createSchema(Session& session)
                                            "BEGIN UPDATE zettlix_changes SET seq = seq + 1 "
                                            "WHERE tbl = '%1'; END")
                                 .arg(QLatin1String(table), QLatin1String(event)));
-    session.execSql(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
-    transaction.commit();
+}
+
+void SqliteEngine::createJournal(Session& session)
+{
+    // Which note changed, how, when (UTC) and by whom. Numbers are never used again, so
+    // a number the user has seen stays a mark in time after old entries are gone.
+    session.execSql(QStringLiteral(R"(CREATE TABLE zettlix_journal (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        at TEXT NOT NULL,
+        kind TEXT NOT NULL,
+        "Zeitmarke" TEXT NOT NULL,
+        "Absender" TEXT NOT NULL,
+        "Betref" TEXT NOT NULL,
+        "Privat" INTEGER NOT NULL,
+        who TEXT))"));
+    session.execSql(QStringLiteral("CREATE INDEX zettlix_journal_at ON zettlix_journal (at)"));
+    // Zettlix names its user here for the length of its write transaction; a program that
+    // does not leaves the author unknown.
+    session.execSql(QStringLiteral(
+        "CREATE TABLE zettlix_writer (id INTEGER PRIMARY KEY CHECK (id = 1), who TEXT NOT NULL)"));
+    const QString now = QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now')");
+    const QString entry = QStringLiteral(
+        R"(INSERT INTO zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+           VALUES (%1, %2, %3."Zeitmarke", %3."Absender", %3."Betref", %3."Privat",
+                   (SELECT who FROM zettlix_writer));
+           DELETE FROM zettlix_journal WHERE at < strftime('%Y-%m-%d %H:%M:%S', 'now', '-30 days');)");
+    // A restore inserts the note while its bin row is still there.
+    const QString insertKind = QStringLiteral(
+        R"(CASE WHEN EXISTS (SELECT 1 FROM no_loe b WHERE b."Zeitmarke" = NEW."Zeitmarke"
+               AND b."Absender" = NEW."Absender" AND b."Betref" = NEW."Betref")
+           THEN 'restored' ELSE 'new' END)");
+    const struct
+    {
+        const char* event;
+        QString kind;
+        const char* row;
+    } journaled[] = {{"INSERT", insertKind, "NEW"},
+                     {"UPDATE", QStringLiteral("'changed'"), "NEW"},
+                     {"DELETE", QStringLiteral("'deleted'"), "OLD"}};
+    for (const auto& [event, kind, row] : journaled)
+        session.execSql(
+            QStringLiteral("CREATE TRIGGER notiz_%1_journal AFTER %1 ON notiz BEGIN %2 END")
+                .arg(QLatin1String(event), entry.arg(now, kind, QLatin1String(row))));
+}
+
+void SqliteEngine::beginWriting(Session& session)
+{
+    QSqlQuery query = session.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO zettlix_writer (id, who) VALUES (1, ?)"));
+    query.addBindValue(session.location().expectedUser.isEmpty() ? currentLoginName()
+                                                                 : session.location().expectedUser);
+    session.exec(query);
+}
+
+void SqliteEngine::endWriting(Session& session)
+{
+    session.execSql(QStringLiteral("DELETE FROM zettlix_writer"));
 }
 
 void SqliteEngine::addLookupIndex(Session& session)

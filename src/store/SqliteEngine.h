@@ -13,7 +13,7 @@ namespace zettlix {
 class SqliteEngine final : public Engine
 {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
@@ -22,6 +22,8 @@ public:
     QString lostDatabase(Session& session) const override;
     bool mayNowWrite(Session& session) const override;
     QString lockCounterSql() const override;
+    void beginWriting(Session& session) override;
+    void endWriting(Session& session) override;
     QString storedColumn(const QString& column, FieldType type) const override;
     QString storedParam(FieldType type) const override;
     QString nullSafeEquality() const override { return QStringLiteral(" IS "); }
@@ -35,6 +37,8 @@ public:
 
 private:
     void createSchema(Session& session);
+    static void createTables(Session& session);
+    static void createJournal(Session& session);
     void rememberFile(const QString& fileName);
     void addLookupIndex(Session& session);
     void watchWal();

@@ -76,7 +76,7 @@ refused=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}" 2>&1) &&
     { echo "FAIL: the planted objects are not named: $refused"; exit 1; }
 psql -X -q "${admin[@]}" -d "$old" -c "DROP OPERATOR public.= (varchar, name); DROP FUNCTION public.mal_eq(varchar, name)"
 upgrade=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}")
-[[ $upgrade == *"brought to schema 2"* ]] || { echo "FAIL: schema 1 was not brought up to date"; exit 1; }
+[[ $upgrade == *"brought to schema 3"* ]] || { echo "FAIL: schema 1 was not brought up to date"; exit 1; }
 "$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$old user=$user" "$user" --to-bin ||
     { echo "FAIL: the user cannot use the upgraded tables"; exit 1; }
 [[ $(psql -X -q "${admin[@]}" -d "$old" -Atc "SELECT count(*) || ' ' || max(\"Nr\") FROM no_loe") == "3 3" ]] ||

@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlQuery>
@@ -14,9 +15,19 @@
 
 namespace zettlix::test {
 
-NotesFixture::NotesFixture()
-    : m_config(std::make_unique<TempConfig>()), m_app(std::make_unique<Application>())
+NotesFixture::NotesFixture(Database database) : m_config(std::make_unique<TempConfig>())
 {
+    if (database == Database::Shared) {
+        m_db = std::make_unique<TestDatabase>();
+        const DatabaseLocation& at = m_db->location();
+        QDir(m_config->dir()).mkpath(QStringLiteral("zettlix"));
+        m_config->write(at.kind == DatabaseLocation::Kind::Postgres
+                            ? "[Zettlix]\nEngine=postgresql\nConnection=" + at.connection.toUtf8() +
+                                  '\n'
+                            : "[Zettlix]\nEngine=sqlite\nPath=" + at.path.toUtf8() + '\n',
+                        QStringLiteral("zettlix/aliases.conf"));
+    }
+    m_app = std::make_unique<Application>();
     m_app->setTitle(QStringLiteral("Zettlix"));
     m_boxes = std::make_unique<RecordMessages>(*m_app);
     m_tray = std::make_unique<TTaskMainForm>();
@@ -36,7 +47,15 @@ NotesFixture::~NotesFixture()
     m_session.reset();
     m_boxes.reset();
     m_app.reset();
+    m_db.reset();
     m_config.reset();
+}
+
+std::shared_ptr<Session> NotesFixture::openAs(const QString& user) const
+{
+    if (TestDatabase::isPostgres())
+        m_db->addMembers({user});
+    return m_db->openAs(user);
 }
 
 void NotesFixture::addNote(const QDateTime& stamp, const QString& sender, const QString& subject,

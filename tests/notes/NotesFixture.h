@@ -16,17 +16,30 @@ class QAction;
 
 namespace zettlix::test {
 
+class TestDatabase;
+
 // The program as far as the notes window needs it: settings and data directories of
 // their own, the application object with recorded message boxes, the tray form with
 // its watcher, the data module and the notes window, shown.
 class NotesFixture
 {
 public:
-    NotesFixture();
+    // Against the default database, or against a test database of the engine the test
+    // runs on, which other users may share.
+    enum class Database
+    {
+        Default,
+        Shared,
+    };
+    explicit NotesFixture(Database database = Database::Default);
     ~NotesFixture();
 
     QString me() const { return m_tray->CurrentUserName(); }
     Session& session() const { return *m_session; }
+    // The shared test database; only with Database::Shared.
+    TestDatabase& database() const { return *m_db; }
+    // Another user's program on the shared database.
+    std::shared_ptr<Session> openAs(const QString& user) const;
     void addNote(const QDateTime& stamp, const QString& sender, const QString& subject,
                  const QString& text, bool isPrivate,
                  const QString& table = QStringLiteral("notiz"));
@@ -56,6 +69,7 @@ public:
 
 private:
     std::unique_ptr<TempConfig> m_config;
+    std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Application> m_app;
     std::unique_ptr<RecordMessages> m_boxes;
     std::unique_ptr<TTaskMainForm> m_tray;

@@ -2,6 +2,7 @@
 #include "Engine.h"
 #include "Errors.h"
 #include "Session.h"
+#include "SqliteEngine.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -224,7 +225,7 @@ void TestSession::defaultDatabaseIsCreatedWithSchema()
         QCOMPARE(Session::forAlias(u"Zettlix"_s), session); // one session per alias
         QVERIFY(QFile::exists(path));
         QCOMPARE(scalar(*session, u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
-        QCOMPARE(scalar(*session, u"PRAGMA user_version"_s).toInt(), 1);
+        QCOMPARE(scalar(*session, u"PRAGMA user_version"_s).toInt(), SqliteEngine::SchemaVersion);
         QCOMPARE(
             scalar(
                 *session,

@@ -17,16 +17,19 @@ void restore(const char* name, const QByteArray& value)
 } // namespace
 
 TempConfig::TempConfig()
-    : m_previous(qgetenv("XDG_CONFIG_HOME")), m_previousData(qgetenv("XDG_DATA_HOME"))
+    : m_previous(qgetenv("XDG_CONFIG_HOME")), m_previousData(qgetenv("XDG_DATA_HOME")),
+      m_previousState(qgetenv("XDG_STATE_HOME"))
 {
     qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", m_state.path().toLocal8Bit());
 }
 
 TempConfig::~TempConfig()
 {
     restore("XDG_CONFIG_HOME", m_previous);
     restore("XDG_DATA_HOME", m_previousData);
+    restore("XDG_STATE_HOME", m_previousState);
 }
 
 QByteArray TempConfig::read(const QString& name) const

@@ -6,8 +6,8 @@
 
 namespace zettlix::test {
 
-// Fresh, empty XDG configuration and data directories for one test (so that the default
-// note database is a new one too); the old ones come back afterwards.
+// Fresh, empty XDG configuration, data and state directories for one test (so that the
+// default note database is a new one too); the old ones come back afterwards.
 class TempConfig
 {
 public:
@@ -18,6 +18,7 @@ public:
 
     QString dir() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString stateDir() const { return m_state.path(); }
 
     // The settings file's whole content, or a null array when it does not exist.
     QByteArray read(const QString& name = QStringLiteral("Zettlix.ini")) const;
@@ -26,8 +27,10 @@ public:
 private:
     QTemporaryDir m_dir;
     QTemporaryDir m_data;
+    QTemporaryDir m_state;
     QByteArray m_previous;
     QByteArray m_previousData;
+    QByteArray m_previousState;
 };
 
 } // namespace zettlix::test

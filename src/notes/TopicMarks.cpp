@@ -1,0 +1,121 @@
+#include "TopicMarks.h"
+
+#include "ChangeJournal.h"
+#include "DatabaseLocation.h"
+#include "SeenChanges.h"
+#include "Session.h"
+#include "TTopikListe.h"
+
+#include <QPainter>
+#include <QTreeWidgetItem>
+
+namespace zettlix {
+
+namespace {
+
+constexpr int KeyRole = Qt::UserRole + 1;
+
+QIcon markedNoteImage()
+{
+    static const QIcon image = [] {
+        QPixmap picture = TTopikListe::TopicsImage(TTopikListe::NotePicture).pixmap(16, 16);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(QColor(0xe6, 0x5c, 0x00));
+        painter.drawEllipse(QRectF(9.5, 0.5, 6, 6));
+        return QIcon(picture);
+    }();
+    return image;
+}
+
+} // namespace
+
+TopicMarks::TopicMarks() = default;
+TopicMarks::~TopicMarks() = default;
+
+void TopicMarks::refresh(Session& session, const QString& user)
+{
+    const QString database = session.location().describe() + u'\n' + user;
+    if (!m_seen || m_database != database) {
+        m_seen = std::make_unique<SeenChanges>(session.location(), user);
+        m_database = database;
+    }
+    m_seen->refresh(session);
+    m_subjects.clear();
+    for (const JournalEntry& mark : m_seen->marks())
+        m_subjects.insert(mark.noteKey.section(u'\x1f', 2));
+    m_count = 0;
+}
+
+void TopicMarks::announce()
+{
+    if (onCountChanged)
+        onCountChanged(m_count);
+}
+
+void TopicMarks::apply(QTreeWidgetItem* node, const QDateTime& zeitmarke, const QString& absender,
+                       const QString& betref)
+{
+    if (!mayBeMarked(betref))
+        return;
+    const QString key = ChangeJournal::keyOf(zeitmarke, absender, betref);
+    const JournalEntry* mark = m_seen->markOf(key);
+    // A deleted note's mark belongs to the bin.
+    if (!mark || mark->kind == JournalEntry::Kind::Deleted)
+        return;
+    QFont font = node->font(0);
+    font.setBold(true);
+    node->setFont(0, font);
+    node->setIcon(0, markedNoteImage());
+    node->setToolTip(0, hintOf(*mark));
+    node->setData(0, KeyRole, key);
+    ++m_count;
+}
+
+void TopicMarks::clear(QTreeWidgetItem* node)
+{
+    const QString key = node->data(0, KeyRole).toString();
+    if (key.isEmpty())
+        return;
+    m_seen->clear(key);
+    QFont font = node->font(0);
+    font.setBold(false);
+    node->setFont(0, font);
+    node->setIcon(0, TTopikListe::TopicsImage(TTopikListe::NotePicture));
+    node->setData(0, KeyRole, QVariant());
+    setCount(m_count - 1);
+}
+
+QString TopicMarks::hintOf(const JournalEntry& entry)
+{
+    QString what;
+    switch (entry.kind) {
+    case JournalEntry::Kind::New:
+        what = tr("neu");
+        break;
+    case JournalEntry::Kind::Changed:
+        what = tr("geändert");
+        break;
+    case JournalEntry::Kind::Deleted:
+        what = tr("gelöscht");
+        break;
+    case JournalEntry::Kind::Restored:
+        what = tr("wiederhergestellt");
+        break;
+    }
+    return tr("%1 von %2 am %3")
+        .arg(what, entry.who.isEmpty() ? tr("unbekannt") : entry.who,
+             entry.at.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm")));
+}
+
+void TopicMarks::setCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    if (onCountChanged)
+        onCountChanged(m_count);
+}
+
+} // namespace zettlix

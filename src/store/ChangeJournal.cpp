@@ -1,0 +1,78 @@
+#include "ChangeJournal.h"
+
+#include "Session.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace zettlix {
+
+namespace {
+
+JournalEntry::Kind kindOf(const QString& text)
+{
+    if (text == u"new")
+        return JournalEntry::Kind::New;
+    if (text == u"deleted")
+        return JournalEntry::Kind::Deleted;
+    if (text == u"restored")
+        return JournalEntry::Kind::Restored;
+    return JournalEntry::Kind::Changed;
+}
+
+// Time stamps as the engines give them as text: "2026-12-15 10:02:00", perhaps with a
+// "T" or fractions from other programs.
+QString secondsText(const QString& stored)
+{
+    QString text = stored.left(19);
+    if (text.size() > 10 && text[10] == u'T')
+        text[10] = u' ';
+    return text;
+}
+
+} // namespace
+
+qint64 ChangeJournal::lastId(Session& session)
+{
+    QSqlQuery query = session.prepare(QStringLiteral("SELECT max(id) FROM zettlix_journal"));
+    session.exec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+std::vector<JournalEntry> ChangeJournal::since(Session& session, qint64 id)
+{
+    QSqlQuery query = session.prepare(QStringLiteral(
+        R"(SELECT id, CAST(at AS TEXT), kind, CAST("Zeitmarke" AS TEXT), "Absender", "Betref",
+                  who FROM zettlix_journal WHERE id > ? ORDER BY id)"));
+    query.setForwardOnly(true);
+    query.addBindValue(id);
+    session.exec(query);
+    std::vector<JournalEntry> entries;
+    while (query.next()) {
+        JournalEntry entry;
+        entry.id = query.value(0).toLongLong();
+        entry.at = QDateTime::fromString(secondsText(query.value(1).toString()),
+                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        entry.at.setTimeSpec(Qt::UTC);
+        entry.kind = kindOf(query.value(2).toString());
+        entry.noteKey =
+            keyOf(query.value(3).toString(), query.value(4).toString(), query.value(5).toString());
+        entry.who = query.value(6).toString();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+QString ChangeJournal::keyOf(const QString& zeitmarke, const QString& absender,
+                             const QString& betref)
+{
+    return secondsText(zeitmarke) + u'\x1f' + absender + u'\x1f' + betref;
+}
+
+QString ChangeJournal::keyOf(const QDateTime& zeitmarke, const QString& absender,
+                             const QString& betref)
+{
+    return keyOf(zeitmarke.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), absender, betref);
+}
+
+} // namespace zettlix

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ChangeJournal.h"
+
+#include <QHash>
+#include <QString>
+
+namespace zettlix {
+
+struct DatabaseLocation;
+
+// Which of other users' changes this user has not seen yet, per note: the last change
+// by somebody else since the user last looked at the note. Remembered per user and
+// database in the user's state folder ($XDG_STATE_HOME/zettlix), so that marks outlast a
+// restart; a database never seen before starts with none.
+class SeenChanges
+{
+public:
+    SeenChanges(const DatabaseLocation& location, QString user);
+
+    // Reads the journal since what is settled and works out the marks.
+    void refresh(Session& session);
+    // The unseen change of a note, or null.
+    const JournalEntry* markOf(const QString& noteKey) const;
+    const QHash<QString, JournalEntry>& marks() const { return m_marks; }
+    // The user has looked at the note.
+    void clear(const QString& noteKey);
+
+    QString fileName() const { return m_fileName; }
+
+private:
+    void load();
+    void save() const;
+
+    QString m_fileName;
+    QString m_description;
+    QString m_user;
+    // Every entry up to this number is settled: seen, own, or not the latest of its note.
+    qint64 m_settled = -1;
+    // Notes looked at after their latest change: the number of that change.
+    QHash<QString, qint64> m_seen;
+    QHash<QString, JournalEntry> m_marks;
+};
+
+} // namespace zettlix

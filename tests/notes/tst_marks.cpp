@@ -1,0 +1,142 @@
+#include "NotesFixture.h"
+#include "TestDatabase.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace zettlix;
+using namespace zettlix::test;
+using namespace Qt::StringLiterals;
+
+// The notes window marks what other users changed since the user last looked.
+class TestMarks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void othersChangesAreMarkedUntilLookedAt();
+
+private:
+    QTreeWidgetItem* node(const QString& caption) const;
+    QStringList marked() const;
+    void refreshByKey() const;
+
+    std::unique_ptr<NotesFixture> f;
+    std::shared_ptr<Session> m_anna;
+};
+
+namespace {
+
+const QString Columns = uR"("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")"_s;
+
+// Writes as another user's program does: one transaction that announces its table.
+void write(Session& session, const QString& sql)
+{
+    Session::Transaction transaction(session);
+    session.noteWrite(u"notiz"_s);
+    session.execSql(sql);
+    transaction.commit();
+}
+
+} // namespace
+
+void TestMarks::init()
+{
+    QLocale::setDefault(QLocale(u"de_DE"_s));
+    f = std::make_unique<NotesFixture>(NotesFixture::Database::Shared);
+    m_anna = f->openAs(u"anna"_s);
+    write(*m_anna,
+          uR"(INSERT INTO notiz (%1) VALUES ('2026-12-14 09:00:00', 'anna', 'Alt', 'a', FALSE))"_s
+              .arg(Columns));
+    f->openWindow();
+}
+
+void TestMarks::cleanup()
+{
+    m_anna.reset();
+    f.reset();
+}
+
+QTreeWidgetItem* TestMarks::node(const QString& caption) const
+{
+    const auto found =
+        f->form().TopicsTreeView->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+// The captions of the bold nodes, with their hints.
+QStringList TestMarks::marked() const
+{
+    QStringList result;
+    for (QTreeWidgetItemIterator it(f->form().TopicsTreeView); *it; ++it)
+        if ((*it)->font(0).bold())
+            result << (*it)->text(0) + u": "_s + (*it)->toolTip(0);
+    return result;
+}
+
+void TestMarks::refreshByKey() const
+{
+    f->clickNode(u"Zettlix"_s);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_F5);
+}
+
+void TestMarks::othersChangesAreMarkedUntilLookedAt()
+{
+    // Nothing is marked the first time the database is seen.
+    QCOMPARE(marked(), QStringList());
+    QLabel* count = f->form().MarksLabel;
+    QVERIFY(!count->isVisible());
+
+    write(*m_anna,
+          uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Neu', 'n', FALSE))"_s
+              .arg(Columns));
+    write(*m_anna, uR"(UPDATE notiz SET "Notiz" = 'b' WHERE "Betref" = 'Alt')"_s);
+    // The user's own note, and another program's (the sqlite3 shell, or psql as the
+    // administrator).
+    write(f->session(),
+          uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:01:00', '%2', 'Meins', 'm', FALSE))"_s
+              .arg(Columns, f->me()));
+    f->database().runForeignSql(
+        uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:02:00', 'bert', 'Fremd', 'f', FALSE))"_s
+            .arg(Columns));
+    const QString foreign = TestDatabase::isPostgres() ? u"postgres"_s : u"unbekannt"_s;
+    refreshByKey();
+
+    const QString today = QDateTime::currentDateTime().toString(u"dd.MM.yy"_s);
+    const QStringList shown = marked();
+    QCOMPARE(shown.size(), 3);
+    QVERIFY2(shown[0].startsWith(u"Alt: geändert von anna am "_s + today), qPrintable(shown[0]));
+    QVERIFY2(shown[1].startsWith(u"Fremd: neu von %1 am "_s.arg(foreign) + today),
+             qPrintable(shown[1]));
+    QVERIFY2(shown[2].startsWith(u"Neu: neu von anna am "_s + today), qPrintable(shown[2]));
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->text(), u"3 Notizen von anderen geändert"_s);
+
+    // The hint shows in the status bar when the mouse rests on the note.
+    QTreeWidget* tree = f->form().TopicsTreeView;
+    QTest::mouseMove(tree->viewport(), tree->visualItemRect(node(u"Neu"_s)).center());
+    QTRY_VERIFY(f->form().HilfeStatusBar->currentMessage().startsWith(u"neu von anna am "_s));
+
+    // Looking at a note clears its mark.
+    f->clickNode(u"Neu"_s);
+    QCOMPARE(marked().size(), 2);
+    QVERIFY(!node(u"Neu"_s)->font(0).bold());
+    QCOMPARE(count->text(), u"2 Notizen von anderen geändert"_s);
+
+    // For good: after closing and opening the window, which reads what was seen anew.
+    f->closeWindow();
+    f->openWindow();
+    QCOMPARE(marked().size(), 2);
+    QVERIFY(!node(u"Neu"_s)->font(0).bold());
+    f->clickNode(u"Alt"_s);
+    f->clickNode(u"Fremd"_s);
+    QCOMPARE(marked(), QStringList());
+    QVERIFY(!f->form().MarksLabel->isVisible());
+}
+
+QTEST_MAIN(TestMarks)
+#include "tst_marks.moc"

@@ -1,0 +1,267 @@
+#include "ChangeJournal.h"
+#include "Errors.h"
+#include "SeenChanges.h"
+#include "Session.h"
+#include "TempConfig.h"
+#include "TestDatabase.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace zettlix;
+using namespace Qt::StringLiterals;
+using test::TempConfig;
+using test::TestDatabase;
+
+// The journal of the notes' changes, kept by the database whoever writes, and what a
+// user has not seen of it yet.
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void journalsEveryChangeWithItsAuthor();
+    void oldEntriesGo();
+    void marksAreOthersChangesNotYetSeen();
+    void privateEntriesAreTheAuthorsAlone();
+    void onlyTheTriggerWritesTheJournal();
+
+private:
+    void needsPostgres();
+    void asProgram(Session& session, const QStringList& statements);
+    QStringList journal(Session& session, qint64 after = 0);
+
+    std::unique_ptr<TempConfig> m_config;
+    std::unique_ptr<TestDatabase> m_db;
+    std::shared_ptr<Session> m_anna;
+    std::shared_ptr<Session> m_bert;
+};
+
+namespace {
+
+const QString Key = uR"("Zeitmarke" = '2026-12-15 10:00:00' AND "Absender" = 'anna')"_s;
+const QString Columns = uR"("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")"_s;
+
+QString kindText(JournalEntry::Kind kind)
+{
+    switch (kind) {
+    case JournalEntry::Kind::New:
+        return u"new"_s;
+    case JournalEntry::Kind::Changed:
+        return u"changed"_s;
+    case JournalEntry::Kind::Deleted:
+        return u"deleted"_s;
+    case JournalEntry::Kind::Restored:
+        return u"restored"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+void TestJournal::init()
+{
+    m_config = std::make_unique<TempConfig>();
+    m_db = std::make_unique<TestDatabase>();
+    if (TestDatabase::isPostgres())
+        m_db->addMembers({u"anna"_s, u"bert"_s});
+    m_anna = m_db->openAs(u"anna"_s);
+    m_bert = m_db->openAs(u"bert"_s);
+}
+
+void TestJournal::cleanup()
+{
+    m_anna.reset();
+    m_bert.reset();
+    m_db.reset();
+    m_config.reset();
+}
+
+void TestJournal::needsPostgres()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's rules: PostgreSQL only");
+}
+
+// Writes as the program does: one transaction that announces its tables first.
+void TestJournal::asProgram(Session& session, const QStringList& statements)
+{
+    Session::Transaction transaction(session);
+    session.noteWrites({u"notiz"_s, u"no_loe"_s});
+    for (const QString& sql : statements)
+        session.execSql(sql);
+    transaction.commit();
+}
+
+// "kind subject by who" for every entry the session may read.
+QStringList TestJournal::journal(Session& session, qint64 after)
+{
+    QStringList lines;
+    for (const JournalEntry& entry : ChangeJournal::since(session, after))
+        lines << u"%1 %2 by %3"_s.arg(kindText(entry.kind), entry.noteKey.section(u'\x1f', 2),
+                                      entry.who.isEmpty() ? u"?"_s : entry.who);
+    return lines;
+}
+
+void TestJournal::journalsEveryChangeWithItsAuthor()
+{
+    Session& anna = *m_anna;
+    asProgram(
+        anna,
+        {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', FALSE))"_s
+             .arg(Columns)});
+    asProgram(anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    asProgram(anna, {uR"(UPDATE notiz SET "Betref" = 'Plan B' WHERE %1)"_s.arg(Key)});
+    // A deletion and a restore move the note: the new row first, then the old one goes.
+    asProgram(*m_bert,
+              {uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz WHERE %2)"_s.arg(Columns, Key),
+               uR"(DELETE FROM notiz WHERE %1)"_s.arg(Key)});
+    asProgram(anna,
+              {uR"(INSERT INTO notiz (%1) SELECT %1 FROM no_loe WHERE %2)"_s.arg(Columns, Key),
+               uR"(DELETE FROM no_loe WHERE %1)"_s.arg(Key)});
+    // Another program: the sqlite3 shell does not say who it is; psql logs in as a role.
+    m_db->runForeignSql(uR"(UPDATE notiz SET "Notiz" = 'c' WHERE %1)"_s.arg(Key));
+    const QString foreign = TestDatabase::isPostgres() ? u"postgres"_s : u"?"_s;
+    QCOMPARE(journal(*m_bert),
+             QStringList({u"new Plan by anna"_s, u"changed Plan by anna"_s,
+                          u"changed Plan B by anna"_s, u"deleted Plan B by bert"_s,
+                          u"restored Plan B by anna"_s, u"changed Plan B by "_s + foreign}));
+    // The time is the server's, in UTC, to the second.
+    const auto entries = ChangeJournal::since(*m_bert, 0);
+    QVERIFY(qAbs(entries.front().at.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+    QCOMPARE(ChangeJournal::lastId(*m_bert), entries.back().id);
+    // The writer's name does not outlast the transaction that gave it.
+    if (!TestDatabase::isPostgres())
+        QCOMPARE(TestDatabase::count(anna, u"zettlix_writer"_s), 0);
+}
+
+void TestJournal::oldEntriesGo()
+{
+    asProgram(
+        *m_anna,
+        {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', FALSE))"_s
+             .arg(Columns)});
+    // An entry of 31 days ago and one of 29 days ago; on the server, the next entry is
+    // one of those that prune.
+    const QString old =
+        uR"(INSERT INTO zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+        VALUES (%1, 'new', '2026-01-01 00:00:00', 'x', '%2', FALSE, 'x'))"_s;
+    if (TestDatabase::isPostgres()) {
+        const QString ago = u"timezone('UTC', now()) - interval '%1 days'"_s;
+        m_db->runForeignSql(old.arg(ago.arg(31), u"31"_s) + u";"_s + old.arg(ago.arg(29), u"29"_s) +
+                            u"; ALTER TABLE zettlix_journal ALTER COLUMN id RESTART WITH 1024"_s);
+    } else {
+        const QString ago = u"strftime('%Y-%m-%d %H:%M:%S', 'now', '-%1 days')"_s;
+        m_db->runForeignSql(old.arg(ago.arg(31), u"31"_s) + u";"_s + old.arg(ago.arg(29), u"29"_s));
+    }
+    asProgram(*m_anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    QCOMPARE(journal(*m_anna),
+             QStringList({u"new Plan by anna"_s, u"new 29 by x"_s, u"changed Plan by anna"_s}));
+}
+
+void TestJournal::marksAreOthersChangesNotYetSeen()
+{
+    const auto write = [this](Session& session, const QString& sender, const QString& subject) {
+        asProgram(
+            session,
+            {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', '%2', '%3', 'a', FALSE))"_s
+                 .arg(Columns, sender, subject)});
+    };
+    write(*m_anna, u"anna"_s, u"Vorher"_s);
+    const auto marks = [](const SeenChanges& seen) {
+        QStringList subjects;
+        for (const JournalEntry& mark : seen.marks())
+            subjects << mark.noteKey.section(u'\x1f', 2) + u':' + mark.who;
+        subjects.sort();
+        return subjects;
+    };
+    // Nothing is marked the first time: there is no "last time" yet.
+    auto bert = std::make_unique<SeenChanges>(m_db->location(), u"bert"_s);
+    bert->refresh(*m_bert);
+    QCOMPARE(marks(*bert), QStringList());
+
+    write(*m_anna, u"anna"_s, u"Neu"_s);
+    write(*m_bert, u"bert"_s, u"Meins"_s);
+    write(*m_anna, u"anna"_s, u"Gesehen"_s);
+    asProgram(*m_bert, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE "Betref" = 'Vorher')"_s});
+    bert->refresh(*m_bert);
+    QCOMPARE(marks(*bert), QStringList({u"Gesehen:anna"_s, u"Neu:anna"_s}));
+
+    // Looked at, a note's mark goes, also for the next program run.
+    bert->clear(ChangeJournal::keyOf(u"2026-12-15 10:00:00"_s, u"anna"_s, u"Gesehen"_s));
+    bert = std::make_unique<SeenChanges>(m_db->location(), u"bert"_s);
+    bert->refresh(*m_bert);
+    QCOMPARE(marks(*bert), QStringList({u"Neu:anna"_s}));
+    // A later change marks it again.
+    asProgram(*m_anna, {uR"(UPDATE notiz SET "Notiz" = 'c' WHERE "Betref" = 'Gesehen')"_s});
+    bert->refresh(*m_bert);
+    QCOMPARE(marks(*bert), QStringList({u"Gesehen:anna"_s, u"Neu:anna"_s}));
+
+    // Another user's state is their own; a broken file starts afresh, with no marks.
+    SeenChanges anna(m_db->location(), u"anna"_s);
+    QVERIFY(anna.fileName() != bert->fileName());
+    {
+        QFile file(bert->fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+    }
+    bert = std::make_unique<SeenChanges>(m_db->location(), u"bert"_s);
+    bert->refresh(*m_bert);
+    QCOMPARE(marks(*bert), QStringList());
+    QVERIFY(bert->fileName().startsWith(m_config->stateDir() + u"/zettlix/"_s));
+}
+
+void TestJournal::privateEntriesAreTheAuthorsAlone()
+{
+    needsPostgres();
+    asProgram(
+        *m_anna,
+        {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Tagebuch', 'a', TRUE))"_s
+             .arg(Columns),
+         uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Offen', 'a', FALSE))"_s
+             .arg(Columns)});
+    QCOMPARE(journal(*m_anna), QStringList({u"new Tagebuch by anna"_s, u"new Offen by anna"_s}));
+    QCOMPARE(journal(*m_bert), QStringList({u"new Offen by anna"_s}));
+    // psql as bert, asking straight.
+    QCOMPARE(TestDatabase::rawSql(*m_bert, uR"(SELECT * FROM zettlix_journal WHERE "Privat")"_s),
+             0);
+}
+
+void TestJournal::onlyTheTriggerWritesTheJournal()
+{
+    needsPostgres();
+    asProgram(
+        *m_anna,
+        {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', FALSE))"_s
+             .arg(Columns)});
+    Session& bert = *m_bert;
+    // Entries under another name, changed or removed, and the trigger's function called
+    // or hung on a table of bert's own: all refused.
+    for (
+        const QString& sql :
+        {uR"(INSERT INTO zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+              VALUES (now(), 'new', now(), 'anna', 'Falsch', FALSE, 'anna'))"_s,
+         u"UPDATE zettlix_journal SET who = 'bert'"_s, u"DELETE FROM zettlix_journal"_s,
+         u"SELECT public.zettlix_journal_note()"_s,
+         u"CREATE TEMP TABLE mine (LIKE public.notiz)"_s}) {
+        const int result = TestDatabase::rawSql(bert, sql);
+        if (sql.startsWith(u"CREATE TEMP"_s))
+            QVERIFY2(result >= 0, qPrintable(sql));
+        else
+            QVERIFY2(result == -1, qPrintable(sql));
+    }
+    QCOMPARE(TestDatabase::rawSql(bert,
+                                  u"CREATE TRIGGER j AFTER INSERT ON pg_temp.mine FOR EACH ROW "
+                                  u"EXECUTE FUNCTION public.zettlix_journal_note()"_s),
+             -1);
+    // A temporary table of the journal's name changes nothing for the trigger.
+    QVERIFY(TestDatabase::rawSql(
+                bert, u"CREATE TEMP TABLE zettlix_journal (LIKE public.zettlix_journal)"_s) >= 0);
+    asProgram(bert, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    QCOMPARE(journal(*m_anna), QStringList({u"new Plan by anna"_s, u"changed Plan by bert"_s}));
+}
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"
