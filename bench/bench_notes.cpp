@@ -1,11 +1,13 @@
 // The notes window with many notes: rebuilding the topic tree against its floor (the
-// bare query and a bare tree widget filled with the same captions), the time from the
-// click on the tray icon to the window shown, and memory.
+// bare query and a bare tree widget filled with the same captions), the same with 1,000
+// notes that others changed marked, the time from the click on the tray icon to the
+// window shown, and memory; and what the journal of changes costs a writer.
 // Usage: bench_notes [notes...]   (default: 10000 100000)
 
 #include "Application.h"
 #include "BenchSupport.h"
 #include "DateTimeText.h"
+#include "Engine.h"
 #include "NotizDataModule.h"
 #include "TAenderungThread.h"
 #include "TRefresher.h"
@@ -58,6 +60,48 @@ void floorRebuild(Session& session, const QString& sql, QTreeWidget& tree)
     tree.setUpdatesEnabled(true);
 }
 
+// Notes written one per transaction, as the program saves them; milliseconds per note.
+double writeMs(Session& session, int count)
+{
+    session.execSql(QStringLiteral("DELETE FROM notiz"));
+    const QDateTime start(QDate(2021, 1, 1), QTime(8, 0));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        Session::Transaction transaction(session);
+        session.noteWrite(QStringLiteral("notiz"));
+        QSqlQuery insert = session.prepare(QStringLiteral(
+            R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))"));
+        insert.addBindValue(Engine::encodeDateTime(start.addSecs(i)));
+        insert.addBindValue(QStringLiteral("anna"));
+        insert.addBindValue(QStringLiteral("Notiz %1").arg(i));
+        insert.addBindValue(QString(200, QLatin1Char('t')));
+        insert.addBindValue(false);
+        session.exec(insert);
+        transaction.commit();
+    }
+    return double(clock.nsecsElapsed()) / 1e6 / count;
+}
+
+// The journal's cost to a writer: the same writes with its triggers and without.
+void benchJournalWrites(const QString& folder)
+{
+    const int count = 2000;
+    std::printf("\n%d notes written one per transaction, with and without the journal\n", count);
+    DatabaseLocation location;
+    location.alias = QStringLiteral("Bench");
+    location.path = folder + QStringLiteral("/journal.db");
+    location.configFile = QStringLiteral("(bench)");
+    Session session(location);
+    const double with = writeMs(session, count);
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        session.execSql(QStringLiteral("DROP TRIGGER notiz_%1_journal").arg(QLatin1String(event)));
+    const double without = writeMs(session, count);
+    print("write with the journal", with, "ms per note");
+    print("write without the journal (floor)", without, "ms per note");
+    print("ratio with / without", with / without, "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +110,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toLocal8Bit());
     QApplication qtApplication(argc, argv);
     Application application;
     application.setTitle(QStringLiteral("Zettlix"));
@@ -121,6 +166,15 @@ int main(int argc, char** argv)
         print("Rebuild", rebuild, "ms");
         print("floor: bare query and bare tree, same captions", floor, "ms");
         print("ratio Rebuild / floor (goal <= 2)", rebuild / floor, "");
+        // Others change 1,000 notes: the next rebuilds read their entries and mark them.
+        const int marks = std::min(1000, count);
+        session->execSql(QStringLiteral(R"(UPDATE notiz SET "Notiz" = 'neu' WHERE rowid IN
+            (SELECT rowid FROM notiz WHERE "Absender" = 'bert' AND NOT "Privat" LIMIT %1))")
+                             .arg(marks));
+        const double marked = medianMs(5, [&] { TopikListe->Rebuild(); });
+        print("Rebuild with 1,000 notes marked", marked, "ms");
+        std::printf("marked nodes: %d\n", TopikListe->Marks.count());
+        print("ratio marked / unmarked Rebuild (goal <= 1.1)", marked / rebuild, "");
         print("click on the icon to the window shown", clickToShown, "ms");
         print("peak memory so far", peakMemoryMiB(), "MiB");
         form.close();
@@ -129,6 +183,7 @@ int main(int argc, char** argv)
         tray.Watcher()->wait();
         delete tray.Watcher();
     }
+    benchJournalWrites(home.path());
     if (const auto postgres = benchPostgres()) {
         // The same tree from the workgroup server, as a user of the group.
         const int count = sizes.back();

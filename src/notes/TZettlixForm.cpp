@@ -7,6 +7,7 @@
 #include "AboutBox.h"
 #include "AppException.h"
 #include "Application.h"
+#include "BinMarksModel.h"
 #include "DatasetTableModel.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
@@ -403,18 +404,15 @@ void TZettlixForm::FormCreate()
     TopikListe = new TTopikListe([this](bool attached) { attachTreeChangeHandler(attached); });
     TopikListe->TreeView = TopicsTreeView;
     TopikListe->Memo = NotizMemo;
-    TopikListe->Marks.onCountChanged = [this](int count) {
-        MarksLabel->setText(count == 1 ? tr("1 Notiz von anderen geändert")
-                                       : tr("%1 Notizen von anderen geändert").arg(count));
-        MarksLabel->setVisible(count > 0);
-    };
     attachTreeChangeHandler(true);
 
     MenuAktiv =
         new TMenuAktiv(SpeichernButton, SpeichernMenuItem, AbbrechenButton, AbbrechenMenuItem);
 
     m_binModel = std::make_unique<DatasetTableModel>(NotizDataModule->LoeschenDataSource);
-    PapierkorbDBGrid->setModel(m_binModel.get());
+    m_binMarks = std::make_unique<BinMarksModel>(*m_binModel, TopikListe->Marks);
+    PapierkorbDBGrid->setModel(m_binMarks.get());
+    showMarks();
     const QString titles[] = {tr("Zeitmarke"), tr("Absender"), tr("Betref"), tr("Notiz"),
                               tr("Privat")};
     for (int column = 0; column < int(std::size(titles)); ++column)
@@ -432,7 +430,7 @@ void TZettlixForm::FormCreate()
         const QModelIndex current = PapierkorbDBGrid->currentIndex();
         if (row >= 0 && (!current.isValid() || current.row() != row))
             PapierkorbDBGrid->setCurrentIndex(
-                m_binModel->index(row, current.isValid() ? current.column() : 0));
+                m_binMarks->index(row, current.isValid() ? current.column() : 0));
     });
 
     // The values are applied as they stand, but the window is never larger than its
@@ -456,6 +454,9 @@ void TZettlixForm::FormDestroy()
 {
     delete MenuAktiv;
     MenuAktiv = nullptr;
+    // The bin's marks are the topic list's.
+    PapierkorbDBGrid->setModel(nullptr);
+    m_binMarks.reset();
     delete TopikListe;
     TopikListe = nullptr;
     DataTopik = nullptr;

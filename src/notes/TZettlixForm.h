@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 
 namespace zettlix {
 
+class BinMarksModel;
 class DatasetTableModel;
 
 // The notes window: a toolbar, the main menu, the page "Zettlix" with the topic tree and
@@ -124,6 +125,8 @@ private:
     void createToolbar(QWidget* parent);
     void createPages();
     void attachTreeChangeHandler(bool attached);
+    // Shows the marks of other users' changes: their count, and the bin's marks.
+    void showMarks();
     void correctOuterSize();
     void saveMemo();
     QSize availableSize() const;
@@ -132,6 +135,7 @@ private:
     NotifyEvent m_savedOnHint;
     QMetaObject::Connection m_treeChange;
     std::unique_ptr<DatasetTableModel> m_binModel;
+    std::unique_ptr<BinMarksModel> m_binMarks;
     QSize m_outerSize;
 };
 

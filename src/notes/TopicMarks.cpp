@@ -14,6 +14,7 @@ namespace zettlix {
 namespace {
 
 constexpr int KeyRole = Qt::UserRole + 1;
+const QColor MarkColor(0xe6, 0x5c, 0x00);
 
 QIcon markedNoteImage()
 {
@@ -22,7 +23,7 @@ QIcon markedNoteImage()
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Qt::white, 1));
-        painter.setBrush(QColor(0xe6, 0x5c, 0x00));
+        painter.setBrush(MarkColor);
         painter.drawEllipse(QRectF(9.5, 0.5, 6, 6));
         return QIcon(picture);
     }();
@@ -50,8 +51,37 @@ void TopicMarks::refresh(Session& session, const QString& user)
 
 void TopicMarks::announce()
 {
+    if (onRefreshed)
+        onRefreshed();
     if (onCountChanged)
         onCountChanged(m_count);
+}
+
+const JournalEntry* TopicMarks::deletionOf(const QString& noteKey) const
+{
+    const JournalEntry* mark = m_seen ? m_seen->markOf(noteKey) : nullptr;
+    return mark && mark->kind == JournalEntry::Kind::Deleted ? mark : nullptr;
+}
+
+void TopicMarks::clearDeletion(const QString& noteKey)
+{
+    if (deletionOf(noteKey))
+        m_seen->clear(noteKey);
+}
+
+QIcon TopicMarks::markImage()
+{
+    static const QIcon image = [] {
+        QPixmap picture(8, 8);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(MarkColor);
+        painter.drawEllipse(QRectF(0.5, 0.5, 7, 7));
+        return QIcon(picture);
+    }();
+    return image;
 }
 
 void TopicMarks::apply(QTreeWidgetItem* node, const QDateTime& zeitmarke, const QString& absender,

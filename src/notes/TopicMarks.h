@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QSet>
 #include <QString>
 
@@ -39,6 +40,14 @@ public:
     void announce();
     // The user looks at the node's note.
     void clear(QTreeWidgetItem* node);
+
+    // A deleted note's change not yet seen, by the note's key, or null; the bin shows it.
+    const JournalEntry* deletionOf(const QString& noteKey) const;
+    // The user looks at the deleted note.
+    void clearDeletion(const QString& noteKey);
+    // Told after a refresh, when the marks of the bin may have changed.
+    std::function<void()> onRefreshed;
+    static QIcon markImage();
 
     // How many nodes carry a mark; told whenever it changes.
     int count() const { return m_count; }

@@ -122,6 +122,18 @@ int DatasetTableModel::currentRow() const
     return -1;
 }
 
+QVariant DatasetTableModel::valueOf(int row, const QString& fieldName) const
+{
+    const Table* t = table();
+    if (!t || row < 0 || row >= m_rows.size())
+        return {};
+    const auto& fields = t->fields();
+    for (std::size_t column = 0; column < fields.size(); ++column)
+        if (fields[column]->fieldName() == fieldName)
+            return m_rows[row].values[qsizetype(column)];
+    return {};
+}
+
 QList<QVariant> DatasetTableModel::identityOf(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows[row].identity : QList<QVariant>();

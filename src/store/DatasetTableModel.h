@@ -34,6 +34,8 @@ public:
 
     // The row of the table's current row, or -1.
     int currentRow() const;
+    // A stored row's value of a field as the table holds it; nothing for a pending row.
+    QVariant valueOf(int row, const QString& fieldName) const;
     // What identifies the row in the table (its number in the bin), or nothing.
     QList<QVariant> identityOf(int row) const;
     // Moves the table to a row; false when it is no longer there.

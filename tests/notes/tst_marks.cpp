@@ -3,6 +3,9 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -33,13 +36,19 @@ namespace {
 
 const QString Columns = uR"("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")"_s;
 
-// Writes as another user's program does: one transaction that announces its table.
-void write(Session& session, const QString& sql)
+// Writes as another user's program does: one transaction that announces its tables.
+void write(Session& session, const QStringList& statements)
 {
     Session::Transaction transaction(session);
-    session.noteWrite(u"notiz"_s);
-    session.execSql(sql);
+    session.noteWrites({u"notiz"_s, u"no_loe"_s});
+    for (const QString& sql : statements)
+        session.execSql(sql);
     transaction.commit();
+}
+
+void write(Session& session, const QString& sql)
+{
+    write(session, QStringList{sql});
 }
 
 } // namespace
@@ -135,6 +144,27 @@ void TestMarks::othersChangesAreMarkedUntilLookedAt()
     f->clickNode(u"Alt"_s);
     f->clickNode(u"Fremd"_s);
     QCOMPARE(marked(), QStringList());
+    QVERIFY(!f->form().MarksLabel->isVisible());
+
+    // A note another user deleted is marked in the bin, where it now is.
+    write(*m_anna,
+          {uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz WHERE "Betref" = 'Neu')"_s.arg(Columns),
+           uR"(DELETE FROM notiz WHERE "Betref" = 'Neu')"_s});
+    // The bin reads its rows when the window opens.
+    f->closeWindow();
+    f->openWindow();
+    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const QAbstractItemModel* bin = f->form().PapierkorbDBGrid->model();
+    QCOMPARE(bin->rowCount(), 1);
+    QVERIFY(bin->data(bin->index(0, 2), Qt::FontRole).value<QFont>().bold());
+    QVERIFY2(bin->data(bin->index(0, 2), Qt::ToolTipRole)
+                 .toString()
+                 .startsWith(u"gelöscht von anna am "_s + today),
+             qPrintable(bin->data(bin->index(0, 2), Qt::ToolTipRole).toString()));
+    QCOMPARE(f->form().MarksLabel->text(), u"1 Notiz von anderen geändert"_s);
+    f->clickBinRow(0);
+    QVERIFY(!bin->data(bin->index(0, 2), Qt::FontRole).value<QFont>().bold());
     QVERIFY(!f->form().MarksLabel->isVisible());
 }
 

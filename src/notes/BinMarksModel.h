@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QIdentityProxyModel>
+
+namespace zettlix {
+
+class DatasetTableModel;
+class TopicMarks;
+
+// The bin's rows as the grid shows them, with the notes that another user deleted since
+// this user last looked marked as the tree marks its notes: bold, a small mark and a hint
+// of who and when. Looking at the row clears its mark.
+class BinMarksModel final : public QIdentityProxyModel
+{
+    Q_OBJECT
+
+public:
+    BinMarksModel(DatasetTableModel& rows, TopicMarks& marks, QObject* parent = nullptr);
+
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // How many rows carry a mark.
+    int count() const { return m_count; }
+    void clear(int row);
+    // The marks changed: shows them anew.
+    void refresh();
+
+Q_SIGNALS:
+    void countChanged(int count);
+
+private:
+    QString keyOf(int row) const;
+    void recount();
+
+    DatasetTableModel& m_rows;
+    TopicMarks& m_marks;
+    int m_count = 0;
+};
+
+} // namespace zettlix
