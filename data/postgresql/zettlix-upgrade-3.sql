@@ -14,3 +14,5 @@ CREATE TABLE public.zettlix_journal (
     who text NOT NULL
 );
 CREATE INDEX zettlix_journal_at ON public.zettlix_journal (at);
+-- Whether a new note comes from the bin is asked at every insert.
+CREATE INDEX no_loe_key ON public.no_loe ("Zeitmarke", "Absender", "Betref");

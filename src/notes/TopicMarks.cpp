@@ -44,6 +44,7 @@ void TopicMarks::refresh(Session& session, const QString& user)
     }
     m_seen->refresh(session);
     m_subjects.clear();
+    m_hints.clear();
     for (const JournalEntry& mark : m_seen->marks())
         m_subjects.insert(mark.noteKey.section(u'\x1f', 2));
     m_count = 0;
@@ -98,7 +99,7 @@ void TopicMarks::apply(QTreeWidgetItem* node, const QDateTime& zeitmarke, const 
     font.setBold(true);
     node->setFont(0, font);
     node->setIcon(0, markedNoteImage());
-    node->setToolTip(0, hintOf(*mark));
+    node->setToolTip(0, cachedHintOf(*mark));
     node->setData(0, KeyRole, key);
     ++m_count;
 }
@@ -137,6 +138,16 @@ QString TopicMarks::hintOf(const JournalEntry& entry)
     return tr("%1 von %2 am %3")
         .arg(what, entry.who.isEmpty() ? tr("unbekannt") : entry.who,
              entry.at.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm")));
+}
+
+QString TopicMarks::cachedHintOf(const JournalEntry& entry)
+{
+    const QString key = QString::number(int(entry.kind)) + u'\x1f' + entry.who + u'\x1f' +
+                        QString::number(entry.at.toSecsSinceEpoch() / 60);
+    auto found = m_hints.find(key);
+    if (found == m_hints.end())
+        found = m_hints.insert(key, hintOf(entry));
+    return *found;
 }
 
 void TopicMarks::setCount(int count)

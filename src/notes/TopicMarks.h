@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QIcon>
 #include <QSet>
 #include <QString>
@@ -54,6 +55,8 @@ public:
     std::function<void(int)> onCountChanged;
 
     static QString hintOf(const JournalEntry& entry);
+    // The same, once per kind, author and minute: changes come in bursts.
+    QString cachedHintOf(const JournalEntry& entry);
 
 private:
     void setCount(int count);
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<SeenChanges> m_seen;
     QString m_database;       // which database m_seen remembers
     QSet<QString> m_subjects; // of the marked notes
+    QHash<QString, QString> m_hints;
     int m_count = 0;
 };
 

@@ -30,6 +30,19 @@ QString secondsText(const QString& stored)
     return text;
 }
 
+// "yyyy-MM-dd HH:mm:ss" in UTC, read by hand: the general parser costs more than the
+// rest of reading an entry.
+QDateTime utcOf(const QString& text)
+{
+    const auto number = [&text](int from, int length) {
+        return QStringView(text).mid(from, length).toInt();
+    };
+    if (text.size() < 19)
+        return {};
+    return QDateTime(QDate(number(0, 4), number(5, 2), number(8, 2)),
+                     QTime(number(11, 2), number(14, 2), number(17, 2)), Qt::UTC);
+}
+
 } // namespace
 
 qint64 ChangeJournal::lastId(Session& session)
@@ -51,9 +64,7 @@ std::vector<JournalEntry> ChangeJournal::since(Session& session, qint64 id)
     while (query.next()) {
         JournalEntry entry;
         entry.id = query.value(0).toLongLong();
-        entry.at = QDateTime::fromString(secondsText(query.value(1).toString()),
-                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        entry.at.setTimeSpec(Qt::UTC);
+        entry.at = utcOf(query.value(1).toString());
         entry.kind = kindOf(query.value(2).toString());
         entry.noteKey =
             keyOf(query.value(3).toString(), query.value(4).toString(), query.value(5).toString());

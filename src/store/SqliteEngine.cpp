@@ -235,6 +235,9 @@ void SqliteEngine::createJournal(Session& session)
         "Privat" INTEGER NOT NULL,
         who TEXT))"));
     session.execSql(QStringLiteral("CREATE INDEX zettlix_journal_at ON zettlix_journal (at)"));
+    // Whether a new note comes from the bin is asked at every insert.
+    session.execSql(QStringLiteral(
+        R"(CREATE INDEX IF NOT EXISTS no_loe_key ON no_loe ("Zeitmarke", "Absender", "Betref"))"));
     // Zettlix names its user here for the length of its write transaction; a program that
     // does not leaves the author unknown.
     session.execSql(QStringLiteral(
