@@ -57,7 +57,7 @@ BEGIN
         VALUES (pg_catalog.timezone('UTC', pg_catalog.now()), what, note."Zeitmarke",
                 note."Absender", note."Betref", note."Privat", session_user)
         RETURNING id INTO entry;
-    IF entry % 512 = 0 THEN
+    IF entry % 64 = 0 THEN
         DELETE FROM public.zettlix_journal
             WHERE at < pg_catalog.timezone('UTC', pg_catalog.now()) - interval '30 days';
     END IF;

@@ -235,6 +235,9 @@ QString table(const QString& title, const Figures& f)
     line(QStringLiteral("foreign changes never announced"), QString::number(f.unannounced));
     line(QStringLiteral("own changes announced"), QString::number(f.ownAnnounced));
     line(QStringLiteral("unclear errors"), QString::number(f.unclearErrors));
+    line(QStringLiteral("journal: entries at the end"), QString::number(f.journal.entries));
+    line(QStringLiteral("  older than 30 days, of %1 seeded").arg(f.journal.seededOld),
+         QString::number(f.journal.oldLeft));
     return out;
 }
 

@@ -17,6 +17,15 @@ struct FinalRow
 };
 
 // What the run did and what went wrong. Every count after "errors" must be zero.
+// The journal of changes: entries older than its 30 days, seeded before the run, go with
+// the run's writes.
+struct JournalFigures
+{
+    int seededOld = 0;
+    int entries = 0;
+    int oldLeft = 0;
+};
+
 struct Figures
 {
     int commands = 0;
@@ -33,6 +42,7 @@ struct Figures
     int ownAnnounced = 0;
     int unclearErrors = 0;
     QMap<QString, int> errorMessages;
+    JournalFigures journal;
     QStringList findings; // one line per fault found, for the log
 
     bool clean() const;

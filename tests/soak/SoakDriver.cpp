@@ -315,7 +315,7 @@ void SoakDriver::injectFaults(qint64 end)
     sleepUntil(end);
 }
 
-QList<FinalRow> SoakDriver::finalRows() const
+DatabaseLocation SoakDriver::adminLocation() const
 {
     DatabaseLocation location;
     location.alias = QStringLiteral("Zettlix");
@@ -328,7 +328,46 @@ QList<FinalRow> SoakDriver::finalRows() const
             QStringLiteral("host=%1 dbname=%2 user=postgres").arg(m_options.pgHost, m_database);
         location.expectedUser = QStringLiteral("postgres");
     }
-    Session session(location);
+    return location;
+}
+
+void SoakDriver::seedOldJournal() const
+{
+    // Entries of 31 to 60 days ago, as a month of a group's work leaves them: the writes of
+    // the run prune them.
+    const QString sql =
+        m_options.engine == u"sqlite"
+            ? QStringLiteral(
+                  R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
+                     INSERT INTO zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+                     SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', '-' || (31 + i % 30) || ' days'),
+                            'changed', '2026-01-01 00:00:00', 'alt', 'Alt ' || i, 0, 'alt' FROM n)")
+            : QStringLiteral(
+                  R"(INSERT INTO zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+                     SELECT timezone('UTC', now()) - (31 + i % 30) * interval '1 day',
+                            'changed', '2026-01-01 00:00:00', 'alt', 'Alt ' || i, FALSE, 'alt'
+                     FROM generate_series(1, %1) i)");
+    Session session(adminLocation());
+    session.execSql(sql.arg(OldJournalEntries));
+}
+
+JournalFigures SoakDriver::journalFigures() const
+{
+    Session session(adminLocation());
+    const QString old = m_options.engine == u"sqlite"
+                            ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', '-30 days')")
+                            : QStringLiteral("timezone('UTC', now()) - interval '30 days'");
+    QSqlQuery query = session.prepare(
+        QStringLiteral("SELECT count(*), count(CASE WHEN at < %1 THEN 1 END) FROM zettlix_journal")
+            .arg(old));
+    session.exec(query);
+    query.next();
+    return {OldJournalEntries, query.value(0).toInt(), query.value(1).toInt()};
+}
+
+QList<FinalRow> SoakDriver::finalRows() const
+{
+    Session session(adminLocation());
     QSqlQuery query = session.prepare(QStringLiteral(
         R"(SELECT 'notiz', "Betref", "Notiz" FROM notiz UNION ALL SELECT 'no_loe', "Betref", "Notiz" FROM no_loe)"));
     session.exec(query);
@@ -343,6 +382,7 @@ int SoakDriver::run()
 {
     makeUsers();
     makeDatabase();
+    seedOldJournal();
     for (Slot& slot : m_slots) {
         prepareHome(slot);
         start(slot);
@@ -372,7 +412,8 @@ int SoakDriver::run()
     for (std::size_t i = 0; i < m_slots.size(); ++i)
         for (const auto& [path, killedAt] : std::as_const(m_slots[i].logs))
             logs.append(readLog(path, int(i), killedAt));
-    const Figures figures = check(logs, finalRows(), double(m_options.seconds));
+    Figures figures = check(logs, finalRows(), double(m_options.seconds));
+    figures.journal = journalFigures();
     const QString faults = m_options.faults.isEmpty()
                                ? QStringLiteral("none")
                                : QStringList(m_options.faults.values()).join(u',');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseLocation.h"
 #include "SoakCheck.h"
 
 #include <QProcess>
@@ -61,7 +62,11 @@ private:
     void injectFaults(qint64 end);
     void restartServer(const QString& mode);
     void readOnlySpell(bool on);
+    DatabaseLocation adminLocation() const;
     QList<FinalRow> finalRows() const;
+    void seedOldJournal() const;
+    JournalFigures journalFigures() const;
+    static constexpr int OldJournalEntries = 20000;
     void adminSql(const QString& database, const QString& sql) const;
 
     DriverOptions m_options;

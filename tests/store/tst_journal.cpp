@@ -151,7 +151,7 @@ void TestJournal::oldEntriesGo()
     if (TestDatabase::isPostgres()) {
         const QString ago = u"timezone('UTC', now()) - interval '%1 days'"_s;
         m_db->runForeignSql(old.arg(ago.arg(31), u"31"_s) + u";"_s + old.arg(ago.arg(29), u"29"_s) +
-                            u"; ALTER TABLE zettlix_journal ALTER COLUMN id RESTART WITH 1024"_s);
+                            u"; ALTER TABLE zettlix_journal ALTER COLUMN id RESTART WITH 640"_s);
     } else {
         const QString ago = u"strftime('%Y-%m-%d %H:%M:%S', 'now', '-%1 days')"_s;
         m_db->runForeignSql(old.arg(ago.arg(31), u"31"_s) + u";"_s + old.arg(ago.arg(29), u"29"_s));
