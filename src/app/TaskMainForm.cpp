@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "IniFile.h"
 #include "NotesWindowProvider.h"
+#include "SeenChanges.h"
 #include "Session.h"
 #include "TAenderungThread.h"
 #include "TrayHosts.h"
@@ -159,7 +160,10 @@ void TTaskMainForm::CreateTrayIcon()
 
 void TTaskMainForm::StartWatcher()
 {
-    auto* watcher = new TAenderungThread(Session::forAlias(QStringLiteral("Zettlix")));
+    auto session = Session::forAlias(QStringLiteral("Zettlix"));
+    // Other users' changes are marked from the first start on this database.
+    SeenChanges(session->location(), CurrentUserName()).begin(*session);
+    auto* watcher = new TAenderungThread(std::move(session));
     m_watcher = watcher;
     watcher->OnChange = [this](QObject* sender) { NotifyChange(sender); };
     watcher->Resume();

@@ -84,13 +84,20 @@ void SeenChanges::save() const
                  qPrintable(QDir::toNativeSeparators(m_fileName)));
 }
 
+void SeenChanges::begin(Session& session)
+{
+    if (m_settled >= 0)
+        return;
+    m_settled = ChangeJournal::lastId(session);
+    save();
+}
+
 void SeenChanges::refresh(Session& session)
 {
     m_marks.clear();
     if (m_settled < 0) {
         // Nothing is marked on first use.
-        m_settled = ChangeJournal::lastId(session);
-        save();
+        begin(session);
         return;
     }
     const std::vector<JournalEntry> entries = ChangeJournal::since(session, m_settled);

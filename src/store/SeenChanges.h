@@ -18,6 +18,8 @@ class SeenChanges
 public:
     SeenChanges(const DatabaseLocation& location, QString user);
 
+    // The program starts watching: a database this user has never seen starts from now.
+    void begin(Session& session);
     // Reads the journal since what is settled and works out the marks.
     void refresh(Session& session);
     // The unseen change of a note, or null.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Two OS users, each running the program, on one PostgreSQL database: a note that one of
-# them saves through the notes window makes the other's icon blink.
+# them saves through the notes window makes the other's icon blink, and the other's
+# notes window marks it. With E2E_SHOT_DIR set, the marked window is kept there as
+# marks.png.
 source "$(dirname "$0")/lib.sh"
 ZETTLIX=$1
 ROOT=$2
@@ -74,4 +76,19 @@ e2e_wait 10 sh -c "psql -X -q -h '$ZETTLIX_TEST_PGHOST' -U postgres -d $db -Atc 
     \"SELECT count(*) FROM notiz WHERE \\\"Absender\\\" = '$a'\" | grep -qx 1" || e2e_fail "the note was not saved"
 blinks "$b" 5 || e2e_fail "the other user's icon did not blink"
 blinks "$a" 2 && e2e_fail "the writer's own icon blinked"
+
+# The writer closes the window (Zettlix, Beenden); the other user opens theirs, where the
+# new note carries the mark, drawn in its own orange.
+e2e_menu "$(pid_of "$a")" "$window" alt+z b
+e2e_wait 10 sh -c "! xdotool search --onlyvisible --name '^Zettlix\$'" || e2e_fail "the window stayed open"
+icon_of "$b"
+xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
+e2e_wait 10 xdotool search --onlyvisible --name '^Zettlix$' || e2e_fail "no notes window for $b"
+window=$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)
+marked() {
+    import -window "$window" "$E2E_TMP/marks.png" 2>/dev/null &&
+        (($(e2e_count_colour "$E2E_TMP/marks.png" '#E65C00') >= 6))
+}
+e2e_wait 10 marked || e2e_fail "the note is not marked in $b's window"
+[[ -n ${E2E_SHOT_DIR:-} ]] && cp "$E2E_TMP/marks.png" "$E2E_SHOT_DIR/marks.png"
 echo "PASS: two users on PostgreSQL"
