@@ -37,10 +37,11 @@ private:
     QString m_fileName;
     QString m_description;
     QString m_user;
-    // Every entry up to this number is settled: seen, own, or not the latest of its note.
+    // Every entry up to this number has been read for good; its marks are kept below.
     qint64 m_settled = -1;
-    // Notes looked at after their latest change: the number of that change.
+    // Notes looked at whose change is not settled yet: the number of that change.
     QHash<QString, qint64> m_seen;
+    // The marks shown, a month at most; remembered with the rest.
     QHash<QString, JournalEntry> m_marks;
 };
 

@@ -95,9 +95,13 @@ void TestMarks::refreshByKey() const
 
 void TestMarks::othersChangesAreMarkedUntilLookedAt()
 {
-    // Nothing is marked the first time the database is seen.
-    QCOMPARE(marked(), QStringList());
+    // The program watches from its start: anna's note of after it is marked already.
+    QCOMPARE(marked().size(), 1);
+    QVERIFY2(marked().front().startsWith(u"Alt: neu von anna am "_s), qPrintable(marked().front()));
     QLabel* count = f->form().MarksLabel;
+    QCOMPARE(count->text(), u"1 Notiz von anderen geändert"_s);
+    f->clickNode(u"Alt"_s);
+    QCOMPARE(marked(), QStringList());
     QVERIFY(!count->isVisible());
 
     write(*m_anna,
@@ -166,6 +170,18 @@ void TestMarks::othersChangesAreMarkedUntilLookedAt()
     f->clickBinRow(0);
     QVERIFY(!bin->data(bin->index(0, 2), Qt::FontRole).value<QFont>().bold());
     QVERIFY(!f->form().MarksLabel->isVisible());
+
+    // anna restores it and renames the user's own note: both are marked in the tree.
+    write(*m_anna,
+          {uR"(INSERT INTO notiz (%1) SELECT %1 FROM no_loe WHERE "Betref" = 'Neu')"_s.arg(Columns),
+           uR"(DELETE FROM no_loe WHERE "Betref" = 'Neu')"_s});
+    write(*m_anna, uR"(UPDATE notiz SET "Betref" = 'Umbenannt' WHERE "Betref" = 'Meins')"_s);
+    f->closeWindow();
+    f->openWindow();
+    const QStringList last = marked();
+    QCOMPARE(last.size(), 2);
+    QVERIFY2(last[0].startsWith(u"Neu: wiederhergestellt von anna am "_s), qPrintable(last[0]));
+    QVERIFY2(last[1].startsWith(u"Umbenannt: geändert von anna am "_s), qPrintable(last[1]));
 }
 
 QTEST_MAIN(TestMarks)

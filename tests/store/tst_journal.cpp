@@ -25,6 +25,7 @@ private Q_SLOTS:
     void journalsEveryChangeWithItsAuthor();
     void oldEntriesGo();
     void marksAreOthersChangesNotYetSeen();
+    void settledMarksAreKeptForAMonth();
     void privateEntriesAreTheAuthorsAlone();
     void onlyTheTriggerWritesTheJournal();
 
@@ -211,6 +212,40 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
     bert->refresh(*m_bert);
     QCOMPARE(marks(*bert), QStringList());
     QVERIFY(bert->fileName().startsWith(m_config->stateDir() + u"/zettlix/"_s));
+}
+
+void TestJournal::settledMarksAreKeptForAMonth()
+{
+    SeenChanges bert(m_db->location(), u"bert"_s);
+    bert.begin(*m_bert);
+    // Changes of two hours and of a month ago (entries another program left), and one of
+    // now. The older are read once and kept with the state: the journal is read from
+    // after them, even when they are gone from it.
+    const QString entry =
+        uR"(INSERT INTO zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+        VALUES (%1, 'changed', '2026-12-15 10:00:00', 'anna', '%2', FALSE, 'anna'))"_s;
+    const QString ago = TestDatabase::isPostgres()
+                            ? u"timezone('UTC', now()) - interval '%1 hours'"_s
+                            : u"strftime('%Y-%m-%d %H:%M:%S', 'now', '-%1 hours')"_s;
+    m_db->runForeignSql(entry.arg(ago.arg(24 * 31), u"Vor einem Monat"_s) + u";"_s +
+                        entry.arg(ago.arg(2), u"Vor zwei Stunden"_s));
+    asProgram(
+        *m_anna,
+        {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Jetzt', 'a', FALSE))"_s
+             .arg(Columns)});
+    const auto subjects = [](const SeenChanges& seen) {
+        QStringList result;
+        for (const JournalEntry& mark : seen.marks())
+            result << mark.noteKey.section(u'\x1f', 2);
+        result.sort();
+        return result;
+    };
+    bert.refresh(*m_bert);
+    QCOMPARE(subjects(bert), QStringList({u"Jetzt"_s, u"Vor zwei Stunden"_s}));
+    m_db->runForeignSql(u"DELETE FROM zettlix_journal WHERE at < %1"_s.arg(ago.arg(1)));
+    SeenChanges again(m_db->location(), u"bert"_s);
+    again.refresh(*m_bert);
+    QCOMPARE(subjects(again), QStringList({u"Jetzt"_s, u"Vor zwei Stunden"_s}));
 }
 
 void TestJournal::privateEntriesAreTheAuthorsAlone()
