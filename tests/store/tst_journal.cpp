@@ -24,6 +24,7 @@ private Q_SLOTS:
     void cleanup();
     void journalsEveryChangeWithItsAuthor();
     void oldEntriesGo();
+    void anOlderFileGetsItsJournal();
     void marksAreOthersChangesNotYetSeen();
     void settledMarksAreKeptForAMonth();
     void privateEntriesAreTheAuthorsAlone();
@@ -160,6 +161,23 @@ void TestJournal::oldEntriesGo()
     asProgram(*m_anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
     QCOMPARE(journal(*m_anna),
              QStringList({u"new Plan by anna"_s, u"new 29 by x"_s, u"changed Plan by anna"_s}));
+}
+
+void TestJournal::anOlderFileGetsItsJournal()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("SQLite: the server's tables are brought up to date by zettlix-pg-setup");
+    // A file of the previous schema, with a note in it.
+    m_anna.reset();
+    m_bert.reset();
+    m_db->runForeignSql(uR"(DROP TRIGGER notiz_INSERT_journal; DROP TRIGGER notiz_UPDATE_journal;
+        DROP TRIGGER notiz_DELETE_journal; DROP TABLE zettlix_journal; DROP TABLE zettlix_writer;
+        DROP INDEX no_loe_key; PRAGMA user_version = 1;
+        INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', 0))"_s);
+    m_anna = m_db->openAs(u"anna"_s);
+    QCOMPARE(TestDatabase::count(*m_anna, u"notiz"_s), 1);
+    asProgram(*m_anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    QCOMPARE(journal(*m_anna), QStringList({u"changed Plan by anna"_s}));
 }
 
 void TestJournal::marksAreOthersChangesNotYetSeen()
