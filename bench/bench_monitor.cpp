@@ -143,6 +143,7 @@ Idle idleProgram(const QString& postgres, int seconds)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
     if (!postgres.isEmpty()) {
         QDir().mkpath(home.filePath(QStringLiteral("config/zettlix")));
         QFile config(home.filePath(QStringLiteral("config/zettlix/aliases.conf")));

@@ -16,17 +16,22 @@ namespace {
 constexpr int KeyRole = Qt::UserRole + 1;
 const QColor MarkColor(0xe6, 0x5c, 0x00);
 
+// The mark: an orange dot with a white rim, where it stands out on any picture.
+QIcon withMark(QPixmap picture, const QRectF& where)
+{
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(MarkColor);
+    painter.drawEllipse(where);
+    painter.end();
+    return QIcon(picture);
+}
+
 QIcon markedNoteImage()
 {
-    static const QIcon image = [] {
-        QPixmap picture = TTopikListe::TopicsImage(TTopikListe::NotePicture).pixmap(16, 16);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 1));
-        painter.setBrush(MarkColor);
-        painter.drawEllipse(QRectF(9.5, 0.5, 6, 6));
-        return QIcon(picture);
-    }();
+    static const QIcon image = withMark(
+        TTopikListe::TopicsImage(TTopikListe::NotePicture).pixmap(16, 16), QRectF(9.5, 0.5, 6, 6));
     return image;
 }
 
@@ -75,12 +80,7 @@ QIcon TopicMarks::markImage()
     static const QIcon image = [] {
         QPixmap picture(8, 8);
         picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 1));
-        painter.setBrush(MarkColor);
-        painter.drawEllipse(QRectF(0.5, 0.5, 7, 7));
-        return QIcon(picture);
+        return withMark(picture, QRectF(0.5, 0.5, 7, 7));
     }();
     return image;
 }

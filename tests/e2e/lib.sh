@@ -78,7 +78,8 @@ e2e_start_tray() {
 e2e_start_zettlix() {
     export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$E2E_TMP/config}"
     export XDG_DATA_HOME="${XDG_DATA_HOME:-$E2E_TMP/data}"
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+    export XDG_STATE_HOME="${XDG_STATE_HOME:-$E2E_TMP/state}"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
     "$1" >"$E2E_TMP/$2.log" 2>&1 &
     ZETTLIX_PID=$!
     E2E_PIDS+=($ZETTLIX_PID)

@@ -36,14 +36,10 @@ namespace {
 
 const QString Columns = uR"("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")"_s;
 
-// Writes as another user's program does: one transaction that announces its tables.
+// Writes as another user's program does.
 void write(Session& session, const QStringList& statements)
 {
-    Session::Transaction transaction(session);
-    session.noteWrites({u"notiz"_s, u"no_loe"_s});
-    for (const QString& sql : statements)
-        session.execSql(sql);
-    transaction.commit();
+    TestDatabase::writeAsProgram(session, statements);
 }
 
 void write(Session& session, const QString& sql)

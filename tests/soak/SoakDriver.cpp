@@ -212,6 +212,7 @@ void SoakDriver::start(Slot& slot)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), slot.home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), slot.home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), slot.home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), slot.home + QStringLiteral("/state"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), slot.home + QStringLiteral("/run"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));

@@ -32,7 +32,6 @@ private Q_SLOTS:
 
 private:
     void needsPostgres();
-    void asProgram(Session& session, const QStringList& statements);
     QStringList journal(Session& session, qint64 after = 0);
 
     std::unique_ptr<TempConfig> m_config;
@@ -87,16 +86,6 @@ void TestJournal::needsPostgres()
         QSKIP("the server's rules: PostgreSQL only");
 }
 
-// Writes as the program does: one transaction that announces its tables first.
-void TestJournal::asProgram(Session& session, const QStringList& statements)
-{
-    Session::Transaction transaction(session);
-    session.noteWrites({u"notiz"_s, u"no_loe"_s});
-    for (const QString& sql : statements)
-        session.execSql(sql);
-    transaction.commit();
-}
-
 // "kind subject by who" for every entry the session may read.
 QStringList TestJournal::journal(Session& session, qint64 after)
 {
@@ -110,18 +99,19 @@ QStringList TestJournal::journal(Session& session, qint64 after)
 void TestJournal::journalsEveryChangeWithItsAuthor()
 {
     Session& anna = *m_anna;
-    asProgram(
+    TestDatabase::writeAsProgram(
         anna,
         {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', FALSE))"_s
              .arg(Columns)});
-    asProgram(anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
-    asProgram(anna, {uR"(UPDATE notiz SET "Betref" = 'Plan B' WHERE %1)"_s.arg(Key)});
+    TestDatabase::writeAsProgram(anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    TestDatabase::writeAsProgram(anna,
+                                 {uR"(UPDATE notiz SET "Betref" = 'Plan B' WHERE %1)"_s.arg(Key)});
     // A deletion and a restore move the note: the new row first, then the old one goes.
-    asProgram(*m_bert,
-              {uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz WHERE %2)"_s.arg(Columns, Key),
-               uR"(DELETE FROM notiz WHERE %1)"_s.arg(Key)});
-    asProgram(anna,
-              {uR"(INSERT INTO notiz (%1) SELECT %1 FROM no_loe WHERE %2)"_s.arg(Columns, Key),
+    TestDatabase::writeAsProgram(
+        *m_bert, {uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz WHERE %2)"_s.arg(Columns, Key),
+                  uR"(DELETE FROM notiz WHERE %1)"_s.arg(Key)});
+    TestDatabase::writeAsProgram(
+        anna, {uR"(INSERT INTO notiz (%1) SELECT %1 FROM no_loe WHERE %2)"_s.arg(Columns, Key),
                uR"(DELETE FROM no_loe WHERE %1)"_s.arg(Key)});
     // Another program: the sqlite3 shell does not say who it is; psql logs in as a role.
     m_db->runForeignSql(uR"(UPDATE notiz SET "Notiz" = 'c' WHERE %1)"_s.arg(Key));
@@ -141,7 +131,7 @@ void TestJournal::journalsEveryChangeWithItsAuthor()
 
 void TestJournal::oldEntriesGo()
 {
-    asProgram(
+    TestDatabase::writeAsProgram(
         *m_anna,
         {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', FALSE))"_s
              .arg(Columns)});
@@ -158,7 +148,8 @@ void TestJournal::oldEntriesGo()
         const QString ago = u"strftime('%Y-%m-%d %H:%M:%S', 'now', '-%1 days')"_s;
         m_db->runForeignSql(old.arg(ago.arg(31), u"31"_s) + u";"_s + old.arg(ago.arg(29), u"29"_s));
     }
-    asProgram(*m_anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    TestDatabase::writeAsProgram(*m_anna,
+                                 {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
     QCOMPARE(journal(*m_anna),
              QStringList({u"new Plan by anna"_s, u"new 29 by x"_s, u"changed Plan by anna"_s}));
 }
@@ -176,14 +167,15 @@ void TestJournal::anOlderFileGetsItsJournal()
         INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', 0))"_s);
     m_anna = m_db->openAs(u"anna"_s);
     QCOMPARE(TestDatabase::count(*m_anna, u"notiz"_s), 1);
-    asProgram(*m_anna, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    TestDatabase::writeAsProgram(*m_anna,
+                                 {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
     QCOMPARE(journal(*m_anna), QStringList({u"changed Plan by anna"_s}));
 }
 
 void TestJournal::marksAreOthersChangesNotYetSeen()
 {
     const auto write = [this](Session& session, const QString& sender, const QString& subject) {
-        asProgram(
+        TestDatabase::writeAsProgram(
             session,
             {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', '%2', '%3', 'a', FALSE))"_s
                  .arg(Columns, sender, subject)});
@@ -204,7 +196,8 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
     write(*m_anna, u"anna"_s, u"Neu"_s);
     write(*m_bert, u"bert"_s, u"Meins"_s);
     write(*m_anna, u"anna"_s, u"Gesehen"_s);
-    asProgram(*m_bert, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE "Betref" = 'Vorher')"_s});
+    TestDatabase::writeAsProgram(
+        *m_bert, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE "Betref" = 'Vorher')"_s});
     bert->refresh(*m_bert);
     QCOMPARE(marks(*bert), QStringList({u"Gesehen:anna"_s, u"Neu:anna"_s}));
 
@@ -214,7 +207,8 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
     bert->refresh(*m_bert);
     QCOMPARE(marks(*bert), QStringList({u"Neu:anna"_s}));
     // A later change marks it again.
-    asProgram(*m_anna, {uR"(UPDATE notiz SET "Notiz" = 'c' WHERE "Betref" = 'Gesehen')"_s});
+    TestDatabase::writeAsProgram(
+        *m_anna, {uR"(UPDATE notiz SET "Notiz" = 'c' WHERE "Betref" = 'Gesehen')"_s});
     bert->refresh(*m_bert);
     QCOMPARE(marks(*bert), QStringList({u"Gesehen:anna"_s, u"Neu:anna"_s}));
 
@@ -247,7 +241,7 @@ void TestJournal::settledMarksAreKeptForAMonth()
                             : u"strftime('%Y-%m-%d %H:%M:%S', 'now', '-%1 hours')"_s;
     m_db->runForeignSql(entry.arg(ago.arg(24 * 31), u"Vor einem Monat"_s) + u";"_s +
                         entry.arg(ago.arg(2), u"Vor zwei Stunden"_s));
-    asProgram(
+    TestDatabase::writeAsProgram(
         *m_anna,
         {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Jetzt', 'a', FALSE))"_s
              .arg(Columns)});
@@ -269,7 +263,7 @@ void TestJournal::settledMarksAreKeptForAMonth()
 void TestJournal::privateEntriesAreTheAuthorsAlone()
 {
     needsPostgres();
-    asProgram(
+    TestDatabase::writeAsProgram(
         *m_anna,
         {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Tagebuch', 'a', TRUE))"_s
              .arg(Columns),
@@ -285,7 +279,7 @@ void TestJournal::privateEntriesAreTheAuthorsAlone()
 void TestJournal::onlyTheTriggerWritesTheJournal()
 {
     needsPostgres();
-    asProgram(
+    TestDatabase::writeAsProgram(
         *m_anna,
         {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', FALSE))"_s
              .arg(Columns)});
@@ -312,7 +306,7 @@ void TestJournal::onlyTheTriggerWritesTheJournal()
     // A temporary table of the journal's name changes nothing for the trigger.
     QVERIFY(TestDatabase::rawSql(
                 bert, u"CREATE TEMP TABLE zettlix_journal (LIKE public.zettlix_journal)"_s) >= 0);
-    asProgram(bert, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
+    TestDatabase::writeAsProgram(bert, {uR"(UPDATE notiz SET "Notiz" = 'b' WHERE %1)"_s.arg(Key)});
     QCOMPARE(journal(*m_anna), QStringList({u"new Plan by anna"_s, u"changed Plan by bert"_s}));
 }
 

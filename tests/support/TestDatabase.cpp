@@ -162,6 +162,15 @@ int TestDatabase::rawSql(Session& session, const QString& sql)
     return query.numRowsAffected();
 }
 
+void TestDatabase::writeAsProgram(Session& session, const QStringList& statements)
+{
+    Session::Transaction transaction(session);
+    session.noteWrites({QStringLiteral("notiz"), QStringLiteral("no_loe")});
+    for (const QString& sql : statements)
+        session.execSql(sql);
+    transaction.commit();
+}
+
 void TestDatabase::writeNote(TNotizDataModule& module, const QDateTime& stamp,
                              const QString& sender, const QString& subject, bool isPrivate)
 {

@@ -51,6 +51,9 @@ public:
                         const QString& sender, const QString& subject, const QString& text,
                         bool isPrivate);
     static int count(Session& session, const QString& table);
+    // Runs statements as Zettlix writes: one transaction that takes both tables' counters
+    // first (and so names its user to the journal).
+    static void writeAsProgram(Session& session, const QStringList& statements);
     // Writes a note through the data module, as the new-note dialog does.
     static void writeNote(TNotizDataModule& module, const QDateTime& stamp, const QString& sender,
                           const QString& subject, bool isPrivate);
