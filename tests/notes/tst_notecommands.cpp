@@ -253,7 +253,7 @@ void TestNoteCommands::deletedMeanwhileFailsBackToBrowsing()
     if (!beforeAendern)
         other->execSql(u"DELETE FROM notiz WHERE \"Betref\" = 'Einkauf'"_s);
     typeInMemo(u"verloren"_s);
-    f->form().SpeichernButton->click();
+    NotesFixture::click(f->form().SpeichernButton);
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, message);
     QCOMPARE(state(), u"browsing"_s);
@@ -404,7 +404,10 @@ void TestNoteCommands::renameRefusals()
     QCOMPARE(stored(u"Urlaub"_s), u"Meer"_s);
     QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
     // The next rebuild shows what is stored.
-    f->form().AktualisierenMenuItem->trigger();
+    QTreeWidget* tree = f->form().TopicsTreeView;
+    NotesFixture::chooseContextMenuItem(tree->viewport(),
+                                        tree->visualItemRect(tree->currentItem()).center(),
+                                        f->form().AktualisierenMenuItem);
     QCOMPARE(f->treeText(), before);
 }
 

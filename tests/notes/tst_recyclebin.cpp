@@ -95,9 +95,9 @@ void TestRecycleBin::toBin()
 void TestRecycleBin::bothInTheBin()
 {
     f->select(u"Einkauf"_s);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
 }
@@ -107,7 +107,7 @@ void TestRecycleBin::deleteMovesTheWholeNote()
     const QStringList before = rows(u"notiz"_s);
     f->select(u"Einkauf"_s);
     f->tray().Watcher()->SetIgnoreNextChange(false);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     // Rows sort by subject: "Besprechung", then "Einkauf".
     QCOMPARE(rows(u"no_loe"_s), QStringList{before.value(1)});
     QCOMPARE(rows(u"notiz"_s), QStringList{before.value(0)});
@@ -122,7 +122,7 @@ void TestRecycleBin::deleteMovesTheWholeNote()
     // On the root or a group: nothing.
     f->form().ZettlixPageControl->setCurrentIndex(0);
     f->select(u"Offentlich"_s);
-    f->form().LoeschenMenuItem->trigger();
+    f->chooseMenuItem(f->form().LoeschenMenuItem);
     QCOMPARE(rows(u"notiz"_s).size(), 1);
     QVERIFY(f->boxes().shown.isEmpty());
 }
@@ -131,10 +131,10 @@ void TestRecycleBin::restorePutsItBack()
 {
     const QStringList before = rows(u"notiz"_s);
     f->select(u"Einkauf"_s);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     toBin();
     f->tray().Watcher()->SetIgnoreNextChange(false);
-    f->form().WiederButton->click();
+    NotesFixture::click(f->form().WiederButton);
     QCOMPARE(rows(u"notiz"_s), before);
     QVERIFY(rows(u"no_loe"_s).isEmpty());
     QCOMPARE(f->treeText(), u"Zettlix(Offentlich(Besprechung),Privat(Einkauf))"_s);
@@ -145,13 +145,16 @@ void TestRecycleBin::restorePutsItBack()
 void TestRecycleBin::purgeRemovesTheBinRow()
 {
     f->select(u"Einkauf"_s);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     toBin();
     const QString tree = f->treeText();
     f->tray().Watcher()->SetIgnoreNextChange(false);
-    f->form().LoeschenPapierMenuItem->trigger();
+    QTableView* grid = f->form().PapierkorbDBGrid;
+    NotesFixture::chooseContextMenuItem(grid->viewport(),
+                                        grid->visualRect(grid->currentIndex()).center(),
+                                        f->form().LoeschenPapierMenuItem);
     QCOMPARE(rows(u"no_loe"_s).size(), 1);
     QCOMPARE(f->treeText(), tree);
     QVERIFY(!f->tray().Watcher()->IgnoreNextChange());
@@ -161,9 +164,9 @@ void TestRecycleBin::purgeRemovesTheBinRow()
 void TestRecycleBin::emptyBin()
 {
     toBin();
-    f->form().WiederButton->click();
+    NotesFixture::click(f->form().WiederButton);
     QVERIFY(f->boxes().shown.isEmpty());
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, u"Cannot perform this operation on an empty dataset."_s);
     QCOMPARE(rows(u"notiz"_s).size(), 2);
@@ -176,8 +179,8 @@ void TestRecycleBin::othersPrivateNotesStayInvisible()
     f->openWindow();
     toBin();
     QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 0);
-    f->form().WiederButton->click();
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().WiederButton);
+    NotesFixture::click(f->form().LoeschenButton);
     QCOMPARE(rows(u"no_loe"_s).size(), 1);
     QCOMPARE(rows(u"notiz"_s).size(), 2);
     f->closeWindow();
@@ -190,13 +193,13 @@ void TestRecycleBin::othersPrivateNotesStayInvisible()
 void TestRecycleBin::restoreOntoAnExistingKeyChangesNothing()
 {
     f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     // Meanwhile a note with the same key is made again.
     f->addNote(Stamp.addSecs(1), u"bert"_s, u"Besprechung"_s, u"neu"_s, false);
     const QStringList notes = rows(u"notiz"_s);
     const QStringList bin = rows(u"no_loe"_s);
     toBin();
-    f->form().WiederButton->click();
+    NotesFixture::click(f->form().WiederButton);
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, u"Dieser Datensatz ist schon vorhanden !"_s);
     QCOMPARE(f->boxes().shown[0].caption, u"Fehler ..."_s);
@@ -228,7 +231,7 @@ void TestRecycleBin::failingStepLeavesBothTablesAsTheyWere()
     QFETCH(QString, failing);
     if (move == u"restore") {
         f->select(u"Einkauf"_s);
-        f->form().LoeschenButton->click();
+        NotesFixture::click(f->form().LoeschenButton);
         toBin();
     } else {
         f->select(u"Einkauf"_s);
@@ -239,9 +242,9 @@ void TestRecycleBin::failingStepLeavesBothTablesAsTheyWere()
         u"CREATE TRIGGER injected BEFORE %1 BEGIN SELECT RAISE(ABORT, 'injected failure'); END"_s
             .arg(failing));
     if (move == u"delete")
-        f->form().LoeschenButton->click();
+        NotesFixture::click(f->form().LoeschenButton);
     else
-        f->form().WiederButton->click();
+        NotesFixture::click(f->form().WiederButton);
     f->session().execSql(u"DROP TRIGGER injected"_s);
     QCOMPARE(rows(u"notiz"_s), notes);
     QCOMPARE(rows(u"no_loe"_s), bin);
@@ -254,10 +257,10 @@ void TestRecycleBin::failingStepLeavesBothTablesAsTheyWere()
     QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
     if (move == u"delete") {
         f->select(u"Einkauf"_s);
-        f->form().LoeschenButton->click();
+        NotesFixture::click(f->form().LoeschenButton);
         QCOMPARE(rows(u"no_loe"_s).size(), 1);
     } else {
-        f->form().WiederButton->click();
+        NotesFixture::click(f->form().WiederButton);
         QCOMPARE(rows(u"notiz"_s).size(), 2);
     }
     QCOMPARE(f->boxes().shown.size(), 1);
@@ -371,7 +374,7 @@ void TestRecycleBin::binCommandsActOnTheChosenRow()
 void TestRecycleBin::restoringARowPurgedMeanwhileChangesNothing()
 {
     f->select(u"Besprechung"_s);
-    f->form().LoeschenButton->click();
+    NotesFixture::click(f->form().LoeschenButton);
     toBin();
     f->clickBinRow(0);
     auto other = std::make_shared<Session>(f->session().location());
