@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -121,6 +122,52 @@ std::shared_ptr<Session> filledDatabase(const DatabaseLocation& location, int co
 void print(const char* name, double value, const char* unit)
 {
     std::printf("%-58s %12.3f %s\n", name, value, unit);
+}
+
+namespace {
+
+// A field of the FIGURE line: one line, no tabs, no padding.
+std::string field(const char* text)
+{
+    std::string out(text ? text : "");
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+    const auto first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+std::string number(double value, const char* format)
+{
+    if (std::isnan(value))
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
+
+void report(const char* what, double value, const char* unit, double floor, const char* goal)
+{
+    const bool hasGoal = goal && *goal;
+    const bool hasFloor = !std::isnan(floor);
+    std::string name(what);
+    if (hasGoal && !hasFloor)
+        name += std::string(" (goal ") + goal + ")";
+    if (hasFloor) {
+        std::printf("%-58s %12.3f %s (ratio %.3f to %.3f%s%s)\n", name.c_str(), value, unit,
+                    value / floor, floor, hasGoal ? ", goal " : "", hasGoal ? goal : "");
+    } else {
+        print(name.c_str(), value, unit);
+    }
+    // A floor of 0 has no ratio.
+    const double ratio = hasFloor && floor != 0 ? value / floor : std::nan("");
+    std::printf("FIGURE\t%s\t%s\t%s\t%s\t%s\t%s\n", field(what).c_str(),
+                number(value, "%.6g").c_str(), field(unit).c_str(), number(floor, "%.6g").c_str(),
+                number(ratio, "%.4g").c_str(), field(goal).c_str());
+    std::fflush(stdout);
 }
 
 } // namespace zettlix::bench

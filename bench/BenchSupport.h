@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -29,5 +30,12 @@ std::shared_ptr<Session> filledDatabase(const DatabaseLocation& location, int co
 // nothing.
 std::optional<DatabaseLocation> benchPostgres();
 void print(const char* name, double value, const char* unit);
+// A figure for people and for scripts/bench: the line of print (with the goal when there
+// is no floor, or the ratio to the floor and the goal), and one line
+//   FIGURE<TAB>what<TAB>value<TAB>unit<TAB>floor or -<TAB>value/floor or -<TAB>goal
+// With a floor, the goal is the ratio's unless it names a unit of its own.
+inline constexpr double NoFloor = std::numeric_limits<double>::quiet_NaN();
+void report(const char* what, double value, const char* unit, double floor = NoFloor,
+            const char* goal = "");
 
 } // namespace zettlix::bench

@@ -251,12 +251,13 @@ int main(int argc, char** argv)
     const Figures many = run(parameters, count, commits, idleSeconds);
     print("connections of the desktops (one each)", many.connections, "");
     print("every desktop has read after: p50", many.p50, "ms");
-    print("every desktop has read after: p99 (goal <= 100 ms at 200)", many.p99, "ms");
+    report("every desktop has read after: p99", many.p99, "ms", floor.p99, "<= 100 ms at 200");
     print("every desktop has read after: max", many.max, "ms");
     print("reads missed (5 s)", many.missed, "");
     print("p99 against the floor's p99", many.p99 / std::max(many.p99 > 0 ? floor.p99 : 1, 0.001),
           "x");
-    print("server at rest: share of one core (goal <= 1 % at 500)", many.idleCorePercent, "%");
+    report("server at rest: share of one core", many.idleCorePercent, "%", NoFloor,
+           "<= 1 % at 500");
     print("server under the writes: share of one core", many.loadCorePercent, "%");
     return 0;
 }

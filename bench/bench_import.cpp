@@ -91,8 +91,9 @@ int main(int argc, char** argv)
 
     print("writing the rows through the store directly", floorMs, "ms");
     print("  rows per second", count / floorMs * 1000.0, "");
-    print("importing them from the old tables", importMs, "ms");
-    print("  rows per second", count / importMs * 1000.0, "");
+    report("importing them from the old tables", importMs, "ms", floorMs, "<= 1.5");
+    report("  rows per second of the import", count / importMs * 1000.0, "",
+           count / floorMs * 1000.0);
     print("ratio import / writing through the store (goal <= 1.5)", importMs / floorMs, "");
     print("peak memory before writing", memoryBefore, "MiB");
     print("peak memory after the import", peakMemoryMiB(), "MiB");

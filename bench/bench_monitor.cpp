@@ -192,28 +192,29 @@ int main(int argc, char** argv)
 
     std::printf("latency from a foreign commit to NotifyChange, SQLite, %d commits\n", commits);
     const Latencies pushed = measure(location, commits, true);
-    print("with the file watch: p50 (goal <= 50 ms)", pushed.p50, "ms");
+    report("with the file watch: p50", pushed.p50, "ms", NoFloor, "<= 50 ms");
     print("with the file watch: p95", pushed.p95, "ms");
     const Latencies timed = measure(location, commits, false);
-    print("with the timer alone: p50 (goal <= 1100 ms)", timed.p50, "ms");
+    report("with the timer alone: p50", timed.p50, "ms", NoFloor, "<= 1100 ms");
     print("with the timer alone: p95", timed.p95, "ms");
 
     if (const auto postgres = benchPostgres()) {
         std::printf("latency from a foreign commit to NotifyChange, PostgreSQL, %d commits\n",
                     commits);
         const Latencies notified = measure(*postgres, commits, true);
-        print("with LISTEN/NOTIFY: p50 (goal <= 50 ms)", notified.p50, "ms");
+        report("with LISTEN/NOTIFY: p50", notified.p50, "ms", NoFloor, "<= 50 ms");
         print("with LISTEN/NOTIFY: p95", notified.p95, "ms");
     }
 
     // An idle running program: the real one, on the offscreen platform; on SQLite, and on
     // PostgreSQL with its server backend, side by side in one run.
     const Idle sqlite = idleProgram({}, idleSeconds);
-    print("idle program on SQLite: share of one core (goal <= 0.5 %)", sqlite.program, "%");
+    report("idle program on SQLite: share of one core", sqlite.program, "%", NoFloor, "<= 0.5 %");
     if (const auto postgres = benchPostgres()) {
         const Idle pg = idleProgram(postgres->connection, idleSeconds);
-        print("idle program on PostgreSQL: share of one core (goal <= 0.5 %)", pg.program, "%");
-        print("its server backend: share of one core (goal <= 0.5 %)", pg.backend, "%");
+        report("idle program on PostgreSQL: share of one core", pg.program, "%", NoFloor,
+               "<= 0.5 %");
+        report("its server backend: share of one core", pg.backend, "%", NoFloor, "<= 0.5 %");
         print("program on PostgreSQL less program on SQLite", pg.program - sqlite.program,
               "% of a core");
     }

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     readBare();
     const double topics = medianMs(7, readTopics);
     const double floor = medianMs(7, readBare);
-    print("TopicsQuery open and read first to last", topics, "ms");
+    report("TopicsQuery open and read first to last", topics, "ms", floor, "<= 1.5");
     print("bare QSqlQuery, same statement and columns", floor, "ms");
     print("ratio TopicsQuery / bare query (goal <= 1.5)", topics / floor, "");
 
