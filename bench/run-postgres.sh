@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
 # Runs the benchmarks against a private PostgreSQL server, as an ordinary user of the
 # group (row-level security applies). Usage: bench/run-postgres.sh [release build dir]
-set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build/release}
-source "$root/scripts/lib/postgres.sh"
-trap pg_stop EXIT
-pg_start
-me=$(id -un)
-admin=(-h "$ZETTLIX_PG_DIR" -U postgres)
-psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE zettlix_bench"
-"$root/scripts/zettlix-pg-setup" zettlix_bench "${admin[@]}" >/dev/null
-# The caller as a plain member of the group, not the superuser the test server made.
-psql -X -q "${admin[@]}" -d postgres -c "ALTER ROLE \"$me\" NOSUPERUSER; GRANT zettlix_users TO \"$me\""
-export ZETTLIX_BENCH_PG="host=$ZETTLIX_PG_DIR dbname=zettlix_bench"
-# Room for 500 simulated desktops and the rest.
-psql -X -q "${admin[@]}" -d postgres -c "ALTER SYSTEM SET max_connections = 600"
-pg_restart fast
-"$build/bench/bench_desktops" 200 30 10
-"$build/bench/bench_desktops" 500 30 10
-"$build/bench/bench_monitor" 100 60
-"$build/bench/bench_notes" 100000
+# scripts/bench sources this file for bench_pg_start alone.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/common.sh"
+source "$ZETTLIX_ROOT/scripts/lib/postgres.sh"
+
+# Starts the private server with a database zettlix_bench set up as for a workgroup, and
+# exports ZETTLIX_BENCH_PG, its connection parameters. pg_stop stops it again.
+bench_pg_start() {
+    pg_start
+    local me admin=(-h "$ZETTLIX_PG_DIR" -U postgres)
+    me=$(id -un)
+    psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE zettlix_bench"
+    "$ZETTLIX_ROOT/scripts/zettlix-pg-setup" zettlix_bench "${admin[@]}" >/dev/null
+    # The caller as a plain member of the group, not the superuser the test server made.
+    psql -X -q "${admin[@]}" -d postgres \
+        -c "ALTER ROLE \"$me\" NOSUPERUSER; GRANT zettlix_users TO \"$me\""
+    export ZETTLIX_BENCH_PG="host=$ZETTLIX_PG_DIR dbname=zettlix_bench"
+    # Room for 500 simulated desktops and the rest.
+    psql -X -q "${admin[@]}" -d postgres -c "ALTER SYSTEM SET max_connections = 600"
+    pg_restart fast
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+    set -euo pipefail
+    build=${1:-$ZETTLIX_ROOT/build/release}
+    trap pg_stop EXIT
+    bench_pg_start
+    "$build/bench/bench_desktops" 200 30 10
+    "$build/bench/bench_desktops" 500 30 10
+    "$build/bench/bench_monitor" 100 60
+    "$build/bench/bench_notes" 100000
+fi
