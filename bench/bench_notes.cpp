@@ -15,6 +15,7 @@
 #include "TZettlixForm.h"
 #include "TZettlixFormProvider.h"
 #include "TaskMainForm.h"
+#include "TopicsModel.h"
 #include "UserName.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 
@@ -159,10 +159,7 @@ int main(int argc, char** argv)
         TopikListe->Rebuild();
         const double floor = medianMs(5, [&] { floorRebuild(*session, sql, bare); });
         const double rebuild = medianMs(5, [&] { TopikListe->Rebuild(); });
-        int nodes = 0;
-        for (QTreeWidgetItemIterator it(form.TopicsTreeView); *it; ++it)
-            ++nodes;
-        std::printf("tree nodes: %d\n", nodes);
+        std::printf("notes in the tree: %d\n", TopikListe->Model().rows().total());
         print("Rebuild", rebuild, "ms");
         print("floor: bare query and bare tree, same captions", floor, "ms");
         print("ratio Rebuild / floor (goal <= 2)", rebuild / floor, "");

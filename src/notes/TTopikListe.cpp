@@ -2,36 +2,20 @@
 
 #include "DateTimeText.h"
 #include "NotizDataModule.h"
-#include "TDataTopik.h"
 #include "TaskMainForm.h"
+#include "TopicsModel.h"
 
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include <array>
 
 namespace zettlix {
 
 TTopikListe* TopikListe = nullptr;
 
 namespace {
-
-// A node of the tree carrying its record, which lives exactly as long as the node.
-class TopikNode : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    TDataTopik record;
-};
-
-QTreeWidgetItem* addNode(QTreeWidgetItem* parent, QTreeWidget* tree, const QString& caption,
-                         TTopikListe::Picture picture)
-{
-    auto* node = parent ? new TopikNode(parent) : new TopikNode(tree);
-    node->setText(0, caption);
-    node->setIcon(0, TTopikListe::TopicsImage(picture));
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
-    return node;
-}
 
 QString currentUser()
 {
@@ -41,12 +25,16 @@ QString currentUser()
 } // namespace
 
 TTopikListe::TTopikListe(std::function<void(bool)> attachChangeHandler)
-    : m_attachChangeHandler(std::move(attachChangeHandler))
-{}
+    : m_attachChangeHandler(std::move(attachChangeHandler)),
+      m_model(std::make_unique<TopicsModel>(Marks))
+{
+    // The group's kind stays the query's German word; only its caption is translated.
+    m_model->setCaptions(QStringLiteral("Zettlix"), tr("Offentlich"), tr("Privat"));
+}
 
 TTopikListe::~TTopikListe()
 {
-    Clear();
+    DataTopik = nullptr;
 }
 
 QIcon TTopikListe::TopicsImage(Picture picture)
@@ -60,27 +48,12 @@ QIcon TTopikListe::TopicsImage(Picture picture)
     return images[std::size_t(picture)];
 }
 
-TDataTopik* TTopikListe::RecordOf(QTreeWidgetItem* node)
+TDataTopik* TTopikListe::RecordOf(const QModelIndex& node)
 {
-    auto* topik = dynamic_cast<TopikNode*>(node);
-    return topik ? &topik->record : nullptr;
-}
-
-void TTopikListe::AddTopik(QTreeWidgetItem* node, const QString& betref, const QString& zeitmarke,
-                           const QString& absender)
-{
-    TDataTopik* record = RecordOf(node);
-    record->Betref = betref;
-    record->Zeitmarke = zeitmarke;
-    record->Absender = absender;
-    DataTopik = record;
-}
-
-void TTopikListe::Clear()
-{
-    DataTopik = nullptr;
-    if (TreeView)
-        TreeView->clear();
+    if (!node.isValid() || node.model() != m_model.get())
+        return nullptr;
+    m_record = m_model->recordOf(node);
+    return &m_record;
 }
 
 void TTopikListe::Rebuild()
@@ -95,53 +68,52 @@ void TTopikListe::Rebuild()
         if (Memo)
             Memo->clear();
     });
-
-    TreeView->setUpdatesEnabled(false);
-    const auto repaint = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
-    Clear();
-    Query& topics = NotizDataModule->TopicsQuery;
-    topics.close();
-    topics.param(0).setAsString(currentUser());
-    // Before the topics: the driver may still be fetching their rows while the tree fills.
-    Marks.refresh(NotizDataModule->session(), currentUser());
-    topics.open();
+    DataTopik = nullptr;
+    const QString user = currentUser();
+    Marks.refresh(NotizDataModule->session(), user);
     const auto announce = qScopeGuard([this] { Marks.announce(); });
-
-    QTreeWidgetItem* root = addNode(nullptr, TreeView, QStringLiteral("Zettlix"), RootPicture);
-    AddTopik(root, TDataTopik::RootKey.toString(), {}, {});
-    QTreeWidgetItem* group = nullptr;
-    QString groupName;
-    // Opening stands on the first row.
-    for (; !topics.eof(); topics.next()) {
-        const QString typ = NotizDataModule->TopicsQueryTyp.asString();
-        if (!group || typ != groupName) {
-            groupName = typ;
-            const bool privat = typ == u"Privat";
-            // The group's kind stays the query's German word; only its caption is translated.
-            group = addNode(root, nullptr,
-                            privat                 ? tr("Privat")
-                            : typ == u"Offentlich" ? tr("Offentlich")
-                                                   : typ,
-                            privat ? PrivatPicture : OffentlichPicture);
-            AddTopik(group, (privat ? TDataTopik::PrivatKey : TDataTopik::OffentlichKey).toString(),
-                     {}, {});
-        }
-        const QString betref = NotizDataModule->TopicsQueryBetref.asString();
-        QTreeWidgetItem* note = addNode(group, nullptr, betref, NotePicture);
-        const QString absender = NotizDataModule->TopicsQueryAbsender.asString();
-        AddTopik(note, betref, NotizDataModule->TopicsQueryZeitmarke.asString(), absender);
-        if (Marks.mayBeMarked(betref))
-            Marks.apply(note, NotizDataModule->TopicsQueryZeitmarke.asDateTime(), absender, betref);
+    if (!rebuildChanged(user)) {
+        TreeView->setUpdatesEnabled(false);
+        const auto repaint = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
+        m_model->reset([&](TopicRows& rows) { m_source.readAll(*NotizDataModule, user, rows); });
+        TreeView->expandAll();
     }
-    TreeView->expandAll();
-    TreeView->setCurrentItem(root);
+    TreeView->setCurrentIndex(m_model->rootIndex());
+}
+
+void TTopikListe::RebuildAll()
+{
+    m_source.forget();
+    Rebuild();
+}
+
+bool TTopikListe::rebuildChanged(const QString& user)
+{
+    if (TreeView->model() != m_model.get())
+        return false;
+    const std::optional<TopicSource::Changes> changes =
+        m_source.changesSince(*NotizDataModule, user);
+    if (!changes)
+        return false;
+    if (!m_model->apply(*changes)) {
+        m_source.forget();
+        return false;
+    }
+    m_model->refresh();
+    // Every group open, as after a full read; a group that came back, too.
+    TreeView->expand(m_model->rootIndex());
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+        if (const QModelIndex index = m_model->groupIndex(group); index.isValid())
+            TreeView->expand(index);
+    return true;
 }
 
 void TTopikListe::ShowSelected()
 {
-    if (!TreeView || !TreeView->currentItem() || !TreeView->isVisible())
+    if (!TreeView || !TreeView->isVisible())
         return;
-    DataTopik = RecordOf(TreeView->currentItem());
+    const QModelIndex current = TreeView->currentIndex();
+    DataTopik = RecordOf(current);
     if (!DataTopik)
         return;
     const QString betref = DataTopik->Betref;
@@ -150,7 +122,7 @@ void TTopikListe::ShowSelected()
         Memo->clear();
         return;
     }
-    Marks.clear(TreeView->currentItem());
+    m_model->clearMark(current);
     Query& notiz = NotizDataModule->NotizQuery;
     notiz.close();
     notiz.param(0).setAsString(betref);

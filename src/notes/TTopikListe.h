@@ -1,24 +1,27 @@
 #pragma once
 
+#include "TDataTopik.h"
 #include "TopicMarks.h"
+#include "TopicSource.h"
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QTreeWidgetItem>
 
-#include <array>
 #include <functional>
+#include <memory>
 
+class QModelIndex;
 class QPlainTextEdit;
-class QTreeWidget;
+class QTreeView;
 
 namespace zettlix {
 
-class TDataTopik;
+class TopicsModel;
 
 // The topic tree beside the note text: fills the tree with the notes the user may see
-// (Rebuild) and shows the selected note's text (ShowSelected). It owns the records of
-// the nodes it made.
+// (Rebuild) and shows the selected note's text (ShowSelected). A rebuild reads only the
+// notes changed since the last one where the database can tell which; the tree ends the
+// same either way.
 class TTopikListe
 {
     Q_DECLARE_TR_FUNCTIONS(TTopikListe)
@@ -38,24 +41,30 @@ public:
     TTopikListe(const TTopikListe&) = delete;
     TTopikListe& operator=(const TTopikListe&) = delete;
 
-    QTreeWidget* TreeView = nullptr;
+    // Shows Model().
+    QTreeView* TreeView = nullptr;
     QPlainTextEdit* Memo = nullptr;
     // Other users' changes the user has not looked at yet.
     TopicMarks Marks;
 
+    TopicsModel& Model() const { return *m_model; }
     void Rebuild();
+    // Reads every note anew, whatever changed.
+    void RebuildAll();
     void ShowSelected();
 
-    // The record of a node of this tree, or null.
-    static TDataTopik* RecordOf(QTreeWidgetItem* node);
+    // The record of a node of this tree, made for it (DataTopik points to it until the
+    // next call), or null.
+    TDataTopik* RecordOf(const QModelIndex& node);
     static QIcon TopicsImage(Picture picture);
 
 private:
-    void AddTopik(QTreeWidgetItem* node, const QString& betref, const QString& zeitmarke,
-                  const QString& absender);
-    void Clear();
+    bool rebuildChanged(const QString& user);
 
     std::function<void(bool)> m_attachChangeHandler;
+    std::unique_ptr<TopicsModel> m_model;
+    TopicSource m_source;
+    TDataTopik m_record;
 };
 
 // The program-wide topic list of the notes window.

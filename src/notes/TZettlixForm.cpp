@@ -24,7 +24,7 @@
 #include "TTopikListe.h"
 #include "TaskMainForm.h"
 #include "TopicsItemDelegate.h"
-#include "TopicsTreeWidget.h"
+#include "TopicsModel.h"
 #include "ZettlixFormShared.h"
 
 #include <QAction>
@@ -48,7 +48,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace zettlix {
@@ -313,7 +313,7 @@ void TZettlixForm::createPages()
     ZettlixGrabBar->setChildrenCollapsible(false);
     notesLayout->addWidget(ZettlixGrabBar);
 
-    TopicsTreeView = new TopicsTreeWidget;
+    TopicsTreeView = new QTreeView;
     TopicsTreeView->setObjectName(QStringLiteral("TopicsTreeView"));
     // As narrow as the settings say: the splitter would keep it at its size hint.
     TopicsTreeView->setMinimumWidth(1);
@@ -328,17 +328,17 @@ void TZettlixForm::createPages()
     TopicsTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     // A marked note's hint (who changed it, and when) shows in the status bar as well.
     TopicsTreeView->setMouseTracking(true);
-    connect(TopicsTreeView, &QTreeWidget::itemEntered, this,
-            [](QTreeWidgetItem* node) { app().setHint(node->toolTip(0)); });
+    connect(TopicsTreeView, &QAbstractItemView::entered, this,
+            [](const QModelIndex& node) { app().setHint(node.data(Qt::ToolTipRole).toString()); });
     connect(TopicsTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         ZettlixPopupMenu->popup(TopicsTreeView->viewport()->mapToGlobal(at));
     });
     auto* delegate = new TopicsItemDelegate(TopicsTreeView);
-    delegate->onEditing = [this](QTreeWidgetItem* node) {
+    delegate->onEditing = [this](const QModelIndex& node) {
         bool allowEdit = true;
         dispatch(this, [&] { TopicsTreeViewEditing(TopicsTreeView, node, allowEdit); })();
     };
-    delegate->onEdited = [this](QTreeWidgetItem* node, const QString& text) {
+    delegate->onEdited = [this](const QModelIndex& node, const QString& text) {
         bool stored = false;
         dispatch(this, [&] {
             QString newText = text;
@@ -403,6 +403,7 @@ void TZettlixForm::FormCreate()
 
     TopikListe = new TTopikListe([this](bool attached) { attachTreeChangeHandler(attached); });
     TopikListe->TreeView = TopicsTreeView;
+    TopicsTreeView->setModel(&TopikListe->Model());
     TopikListe->Memo = NotizMemo;
     attachTreeChangeHandler(true);
 
@@ -531,8 +532,9 @@ void TZettlixForm::attachTreeChangeHandler(bool attached)
 {
     disconnect(m_treeChange);
     if (attached)
-        m_treeChange = connect(TopicsTreeView, &QTreeWidget::currentItemChanged, this,
-                               dispatch(this, [this] { TopicsTreeViewChange(TopicsTreeView); }));
+        m_treeChange =
+            connect(TopicsTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                    dispatch(this, [this] { TopicsTreeViewChange(TopicsTreeView); }));
 }
 
 bool TZettlixForm::onNotesPage() const

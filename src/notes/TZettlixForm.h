@@ -16,8 +16,8 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace zettlix {
 
@@ -54,8 +54,8 @@ public:
     void SpeichernZettlix(QObject* sender);
     void AbbrechenZettlix(QObject* sender);
     void NotizMemoExit(QObject* sender);
-    void TopicsTreeViewEditing(QObject* sender, QTreeWidgetItem* node, bool& allowEdit);
-    void TopicsTreeViewEdited(QObject* sender, QTreeWidgetItem* node, QString& text);
+    void TopicsTreeViewEditing(QObject* sender, const QModelIndex& node, bool& allowEdit);
+    void TopicsTreeViewEdited(QObject* sender, const QModelIndex& node, QString& text);
     void AendernNotizMenuItemClick(QObject* sender);
     void AktualisierenMenuItemClick(QObject* sender);
     void LoeschenZettlix(QObject* sender);
@@ -99,7 +99,7 @@ public:
     QTabWidget* ZettlixPageControl;
     QWidget* ZettlixTabSheet;
     QWidget* PapierKorbTabSheet;
-    QTreeWidget* TopicsTreeView;
+    QTreeView* TopicsTreeView;
     QSplitter* ZettlixGrabBar;
     QPlainTextEdit* NotizMemo;
     QTableView* PapierkorbDBGrid;

@@ -13,7 +13,7 @@
 
 #include <QScopeGuard>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace zettlix {
 
@@ -47,10 +47,10 @@ void TZettlixForm::LoeschenZettlix(QObject*)
         }
         return;
     }
-    QTreeWidgetItem* node = TopicsTreeView->currentItem();
-    if (!node || !TopicsTreeView->isVisible())
+    const QModelIndex node = TopicsTreeView->currentIndex();
+    if (!node.isValid() || !TopicsTreeView->isVisible())
         return;
-    DataTopik = TTopikListe::RecordOf(node);
+    DataTopik = TopikListe->RecordOf(node);
     if (!DataTopik || DataTopik->IsFixedNode())
         return;
     moveAndRebuild(NotizDataModule->NotizQuery, NotizDataModule->LoeschenTable);

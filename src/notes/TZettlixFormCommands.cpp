@@ -16,7 +16,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <optional>
@@ -43,9 +43,9 @@ void guardedWithCleanUp(Guarded guarded, CleanUp cleanUp)
 
 // The note a node stands for (which becomes the current topic), or none for the root,
 // a group, or no node.
-std::optional<TDataTopik> noteOf(QTreeWidgetItem* node)
+std::optional<TDataTopik> noteOf(const QModelIndex& node)
 {
-    DataTopik = TTopikListe::RecordOf(node);
+    DataTopik = TopikListe->RecordOf(node);
     if (!DataTopik || DataTopik->IsFixedNode())
         return std::nullopt;
     return *DataTopik;
@@ -87,8 +87,8 @@ void checkEditing(const Table& table)
 
 void TZettlixForm::AendernZettlix(QObject*)
 {
-    QTreeWidgetItem* node = TopicsTreeView->currentItem();
-    if (!node || !TopicsTreeView->isVisible())
+    const QModelIndex node = TopicsTreeView->currentIndex();
+    if (!node.isValid() || !TopicsTreeView->isVisible())
         return;
     const std::optional<TDataTopik> topic = noteOf(node);
     if (!topic)
@@ -175,7 +175,7 @@ void TZettlixForm::NotizMemoExit(QObject*)
         AbbrechenZettlix(NotizMemo);
 }
 
-void TZettlixForm::TopicsTreeViewEditing(QObject*, QTreeWidgetItem* node, bool&)
+void TZettlixForm::TopicsTreeViewEditing(QObject*, const QModelIndex& node, bool&)
 {
     // A text edit and a rename never pend at once: both use the notes table's edit.
     if (SpeichernButton->isEnabled())
@@ -188,9 +188,9 @@ void TZettlixForm::TopicsTreeViewEditing(QObject*, QTreeWidgetItem* node, bool&)
     editStoredNote(*topic, [] { NotizDataModule->SpeichernTable.cancel(); });
 }
 
-void TZettlixForm::TopicsTreeViewEdited(QObject*, QTreeWidgetItem* node, QString& text)
+void TZettlixForm::TopicsTreeViewEdited(QObject*, const QModelIndex& node, QString& text)
 {
-    DataTopik = TTopikListe::RecordOf(node);
+    DataTopik = TopikListe->RecordOf(node);
     if (!DataTopik || DataTopik->IsFixedNode())
         return;
     app().cursor().set(Cursor::HourGlass);
@@ -202,15 +202,15 @@ void TZettlixForm::TopicsTreeViewEdited(QObject*, QTreeWidgetItem* node, QString
     checkEditing(table);
     NotizDataModule->SpeichernTableBetref.setAsString(text);
     table.post();
-    DataTopik = TTopikListe::RecordOf(node);
+    DataTopik = TopikListe->RecordOf(node);
     DataTopik->Betref = text;
     ignoreNextChange();
 }
 
 void TZettlixForm::AendernNotizMenuItemClick(QObject*)
 {
-    if (QTreeWidgetItem* node = TopicsTreeView->currentItem())
-        TopicsTreeView->editItem(node);
+    if (const QModelIndex node = TopicsTreeView->currentIndex(); node.isValid())
+        TopicsTreeView->edit(node);
 }
 
 void TZettlixForm::AktualisierenMenuItemClick(QObject*)

@@ -5,15 +5,14 @@
 #include "SeenChanges.h"
 #include "Session.h"
 #include "TTopikListe.h"
+#include "TopicRows.h"
 
 #include <QPainter>
-#include <QTreeWidgetItem>
 
 namespace zettlix {
 
 namespace {
 
-constexpr int KeyRole = Qt::UserRole + 1;
 const QColor MarkColor(0xe6, 0x5c, 0x00);
 
 // The mark: an orange dot with a white rim, where it stands out on any picture.
@@ -28,14 +27,14 @@ QIcon withMark(QPixmap picture, const QRectF& where)
     return QIcon(picture);
 }
 
-QIcon markedNoteImage()
+} // namespace
+
+QIcon TopicMarks::markedNoteImage()
 {
     static const QIcon image = withMark(
         TTopikListe::TopicsImage(TTopikListe::NotePicture).pixmap(16, 16), QRectF(9.5, 0.5, 6, 6));
     return image;
 }
-
-} // namespace
 
 TopicMarks::TopicMarks() = default;
 TopicMarks::~TopicMarks() = default;
@@ -48,11 +47,11 @@ void TopicMarks::refresh(Session& session, const QString& user)
         m_database = database;
     }
     m_seen->refresh(session);
-    m_subjects.clear();
+    m_times.clear();
     m_hints.clear();
     for (const JournalEntry& mark : m_seen->marks())
-        m_subjects.insert(mark.noteKey.section(u'\x1f', 2));
-    m_count = 0;
+        if (mark.kind != JournalEntry::Kind::Deleted)
+            m_times.insert(TopicRows::secondsOf(QVariant(mark.noteKey.section(u'\x1f', 0, 0))));
 }
 
 void TopicMarks::announce()
@@ -85,36 +84,18 @@ QIcon TopicMarks::markImage()
     return image;
 }
 
-void TopicMarks::apply(QTreeWidgetItem* node, const QDateTime& zeitmarke, const QString& absender,
-                       const QString& betref)
+const JournalEntry* TopicMarks::markOf(const QString& noteKey) const
 {
-    if (!mayBeMarked(betref))
-        return;
-    const QString key = ChangeJournal::keyOf(zeitmarke, absender, betref);
-    const JournalEntry* mark = m_seen->markOf(key);
+    const JournalEntry* mark = m_seen ? m_seen->markOf(noteKey) : nullptr;
     // A deleted note's mark belongs to the bin.
-    if (!mark || mark->kind == JournalEntry::Kind::Deleted)
-        return;
-    QFont font = node->font(0);
-    font.setBold(true);
-    node->setFont(0, font);
-    node->setIcon(0, markedNoteImage());
-    node->setToolTip(0, cachedHintOf(*mark));
-    node->setData(0, KeyRole, key);
-    ++m_count;
+    return mark && mark->kind != JournalEntry::Kind::Deleted ? mark : nullptr;
 }
 
-void TopicMarks::clear(QTreeWidgetItem* node)
+void TopicMarks::clear(const QString& noteKey)
 {
-    const QString key = node->data(0, KeyRole).toString();
-    if (key.isEmpty())
+    if (!markOf(noteKey))
         return;
-    m_seen->clear(key);
-    QFont font = node->font(0);
-    font.setBold(false);
-    node->setFont(0, font);
-    node->setIcon(0, TTopikListe::TopicsImage(TTopikListe::NotePicture));
-    node->setData(0, KeyRole, QVariant());
+    m_seen->clear(noteKey);
     setCount(m_count - 1);
 }
 

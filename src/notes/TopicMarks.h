@@ -9,9 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QDateTime;
-class QTreeWidgetItem;
-
 namespace zettlix {
 
 class SeenChanges;
@@ -30,17 +27,17 @@ public:
     TopicMarks();
     ~TopicMarks();
 
-    // Before a rebuild: reads the changes not yet seen. The marks count anew.
+    // Before a rebuild: reads the changes not yet seen.
     void refresh(Session& session, const QString& user);
-    // Whether a note of this subject may have a mark: most rows are passed by on this.
-    bool mayBeMarked(const QString& betref) const { return m_subjects.contains(betref); }
-    // Marks the note's node if its note has a change not yet seen.
-    void apply(QTreeWidgetItem* node, const QDateTime& zeitmarke, const QString& absender,
-               const QString& betref);
+    // Whether a note of this time stamp (TopicRows' seconds) may have a mark: most rows
+    // are passed by on this.
+    bool mayBeMarked(qint64 zeitmarke) const { return m_times.contains(zeitmarke); }
+    // The change not yet seen of a note in the tree, by the note's key, or null.
+    const JournalEntry* markOf(const QString& noteKey) const;
     // After a rebuild: tells how many nodes were marked.
     void announce();
-    // The user looks at the node's note.
-    void clear(QTreeWidgetItem* node);
+    // The user looks at the note.
+    void clear(const QString& noteKey);
 
     // A deleted note's change not yet seen, by the note's key, or null; the bin shows it.
     const JournalEntry* deletionOf(const QString& noteKey) const;
@@ -49,9 +46,12 @@ public:
     // Told after a refresh, when the marks of the bin may have changed.
     std::function<void()> onRefreshed;
     static QIcon markImage();
+    // A note's picture with the mark.
+    static QIcon markedNoteImage();
 
     // How many nodes carry a mark; told whenever it changes.
     int count() const { return m_count; }
+    void setCount(int count);
     std::function<void(int)> onCountChanged;
 
     static QString hintOf(const JournalEntry& entry);
@@ -59,11 +59,9 @@ public:
     QString cachedHintOf(const JournalEntry& entry);
 
 private:
-    void setCount(int count);
-
     std::unique_ptr<SeenChanges> m_seen;
-    QString m_database;       // which database m_seen remembers
-    QSet<QString> m_subjects; // of the marked notes
+    QString m_database;   // which database m_seen remembers
+    QSet<qint64> m_times; // of the marked notes
     QHash<QString, QString> m_hints;
     int m_count = 0;
 };

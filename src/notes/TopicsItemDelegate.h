@@ -4,8 +4,6 @@
 
 #include <functional>
 
-class QTreeWidgetItem;
-
 namespace zettlix {
 
 // The topic tree's in-place editor: tells the window before the editor opens (editing)
@@ -18,16 +16,13 @@ class TopicsItemDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    std::function<void(QTreeWidgetItem* node)> onEditing;
-    std::function<bool(QTreeWidgetItem* node, const QString& text)> onEdited;
+    std::function<void(const QModelIndex& node)> onEditing;
+    std::function<bool(const QModelIndex& node, const QString& text)> onEdited;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
-
-private:
-    QTreeWidgetItem* nodeAt(const QModelIndex& index) const;
 };
 
 } // namespace zettlix

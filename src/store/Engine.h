@@ -40,6 +40,11 @@ public:
 
     // Starts a transaction that writes.
     virtual QString beginSql() const = 0;
+    // Starts one that only reads, and sees one state of the database throughout.
+    virtual QString beginReadSql() const = 0;
+    // The newest entry of the journal up to which every entry has committed: entries
+    // after it may still be joined by ones that commit late.
+    virtual QString settledJournalSql() const = 0;
     // Why the connection no longer reaches the database that others see (a file removed
     // or replaced behind it), or empty. Nothing may be written then.
     virtual QString lostDatabase(Session& session) const

@@ -10,17 +10,19 @@ TNotizDataModule* NotizDataModule = nullptr;
 
 namespace {
 
-// Public notes first, then the user's own private ones, each by subject. The note text is
-// not read: the tree never shows it. The time stamp comes as its ISO text, which the
-// store reads fastest (a driver's own date-time values cost a zone lookup per row). Any
-// "Privat" that is not false (another program may have written 2) is private.
+// Public notes first, then the user's own private ones, each by subject, and notes of one
+// subject by sender and time: the index's order, decided for every row, by which the
+// tree places a changed note. The note text is not read: the tree never shows it. The
+// time stamp comes as its ISO text, which the store reads fastest (a driver's own
+// date-time values cost a zone lookup per row). Any "Privat" that is not false (another
+// program may have written 2) is private.
 const QString TopicsSql = QStringLiteral(
     R"(SELECT CAST(notiz."Zeitmarke" AS TEXT) AS "Zeitmarke", notiz."Absender", notiz."Betref", notiz."Privat"
 FROM notiz
 WHERE ( ( notiz."Absender" = ? ) AND
         ( notiz."Privat" <> FALSE ) ) OR
       ( notiz."Privat" = FALSE )
-ORDER BY notiz."Privat", notiz."Betref")");
+ORDER BY notiz."Privat", notiz."Betref", notiz."Absender", notiz."Zeitmarke")");
 
 // The note that a node of the tree stands for, by its subject and time stamp as the tree
 // holds them, also where another program stored them in a form of its own. Its columns

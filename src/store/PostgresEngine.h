@@ -27,6 +27,18 @@ public:
     void afterOpen(Session& session) override;
     QString openFailure(const QString& driverText, const DatabaseLocation& location) const override;
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
+    QString beginReadSql() const override
+    {
+        return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
+    // An entry's number is drawn when its transaction writes, not when it commits; one
+    // that took its number a minute ago has committed or gone.
+    QString settledJournalSql() const override
+    {
+        return QStringLiteral(
+            "SELECT id FROM zettlix_journal WHERE at < pg_catalog.timezone('UTC', "
+            "pg_catalog.now()) - interval '60 seconds' ORDER BY id DESC LIMIT 1");
+    }
     QString lockCounterSql() const override;
     bool mayWriteForEveryone(Session& session) const override;
     QString storedColumn(const QString& column, FieldType type) const override;

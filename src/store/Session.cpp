@@ -245,6 +245,25 @@ void Session::Transaction::commit()
     m_done = true;
 }
 
+Session::ReadSnapshot::ReadSnapshot(Session& session) : m_session(session)
+{
+    if (session.inTransaction())
+        return;
+    session.execSql(session.m_engine->beginReadSql());
+    m_begun = true;
+    ++session.m_depth;
+}
+
+Session::ReadSnapshot::~ReadSnapshot()
+{
+    if (!m_begun)
+        return;
+    --m_session.m_depth;
+    // Nothing was written: ending it either way is the same, and never throws.
+    QSqlQuery query(m_session.database());
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
 void Session::commitOutermost()
 {
     if (!m_countsBefore.empty())

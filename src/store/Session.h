@@ -74,6 +74,21 @@ public:
         bool m_done = false;
     };
     bool inTransaction() const { return m_depth > 0; }
+
+    // Several reads that see one state of the database, as one read-only transaction.
+    // Inside a transaction already open, the reads are simply part of it.
+    class ReadSnapshot
+    {
+    public:
+        explicit ReadSnapshot(Session& session);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot&) = delete;
+        ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    private:
+        Session& m_session;
+        bool m_begun = false;
+    };
     // Called inside a transaction before its first write to a table.
     void noteWrite(const QString& table);
     // The same for several tables at once, taken in the order of their names: writers

@@ -19,6 +19,12 @@ public:
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
     void afterOpen(Session& session) override;
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString beginReadSql() const override { return QStringLiteral("BEGIN"); }
+    // Writers take turns: entries commit in the order of their numbers.
+    QString settledJournalSql() const override
+    {
+        return QStringLiteral("SELECT max(id) FROM zettlix_journal");
+    }
     QString lostDatabase(Session& session) const override;
     bool mayNowWrite(Session& session) const override;
     QString lockCounterSql() const override;

@@ -2,7 +2,9 @@
 
 #include "TAenderungThread.h"
 #include "TRefresher.h"
+#include "TTopikListe.h"
 #include "TestDatabase.h"
+#include "TopicsModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +13,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace zettlix::test {
 
@@ -86,14 +88,15 @@ void NotesFixture::closeWindow()
 
 namespace {
 
-QString textOf(QTreeWidgetItem* node)
+QString textOf(const QModelIndex& node)
 {
-    QString text = node->text(0);
-    if (node->childCount() == 0)
+    const QAbstractItemModel& model = *node.model();
+    QString text = node.data().toString();
+    if (model.rowCount(node) == 0)
         return text;
     QStringList children;
-    for (int i = 0; i < node->childCount(); ++i)
-        children << textOf(node->child(i));
+    for (int i = 0; i < model.rowCount(node); ++i)
+        children << textOf(model.index(i, 0, node));
     return text + u'(' + children.join(u',') + u')';
 }
 
@@ -101,31 +104,39 @@ QString textOf(QTreeWidgetItem* node)
 
 QString NotesFixture::treeText() const
 {
-    QTreeWidget* tree = m_form->TopicsTreeView;
+    const QAbstractItemModel& model = *m_form->TopicsTreeView->model();
     QStringList top;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        top << textOf(tree->topLevelItem(i));
+    for (int i = 0; i < model.rowCount(); ++i)
+        top << textOf(model.index(i, 0));
     return top.join(u',');
+}
+
+QModelIndex NotesFixture::node(const QString& caption) const
+{
+    const QAbstractItemModel& model = *m_form->TopicsTreeView->model();
+    const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, caption, 1,
+                                              Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        qFatal("no node %s", qPrintable(caption));
+    return found.front();
+}
+
+QString NotesFixture::currentCaption() const
+{
+    return m_form->TopicsTreeView->currentIndex().data().toString();
 }
 
 void NotesFixture::select(const QString& caption) const
 {
-    const auto found =
-        m_form->TopicsTreeView->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-    if (found.isEmpty())
-        qFatal("no node %s", qPrintable(caption));
-    m_form->TopicsTreeView->setCurrentItem(found.front());
+    m_form->TopicsTreeView->setCurrentIndex(node(caption));
 }
 
 void NotesFixture::clickNode(const QString& caption) const
 {
-    QTreeWidget* tree = m_form->TopicsTreeView;
-    const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-    if (found.isEmpty())
-        qFatal("no node %s", qPrintable(caption));
-    tree->scrollToItem(found.front());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(found.front()).center());
+    QTreeView* tree = m_form->TopicsTreeView;
+    const QModelIndex found = node(caption);
+    tree->scrollTo(found);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(found).center());
 }
 
 void NotesFixture::clickBinRow(int row) const

@@ -54,6 +54,10 @@ public:
 
     // The tree as text: "Zettlix(Offentlich(a,b),Privat(c))".
     QString treeText() const;
+    // The node with this caption; the test fails without one.
+    QModelIndex node(const QString& caption) const;
+    // The caption of the current node.
+    QString currentCaption() const;
     // Selects the node with this caption.
     void select(const QString& caption) const;
 

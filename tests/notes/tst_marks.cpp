@@ -1,13 +1,14 @@
 #include "NotesFixture.h"
 #include "TestDatabase.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace zettlix;
 using namespace zettlix::test;
@@ -24,7 +25,6 @@ private Q_SLOTS:
     void othersChangesAreMarkedUntilLookedAt();
 
 private:
-    QTreeWidgetItem* node(const QString& caption) const;
     QStringList marked() const;
     void refreshByKey() const;
 
@@ -66,20 +66,28 @@ void TestMarks::cleanup()
     f.reset();
 }
 
-QTreeWidgetItem* TestMarks::node(const QString& caption) const
+namespace {
+
+void collectMarked(const QModelIndex& node, QStringList& result)
 {
-    const auto found =
-        f->form().TopicsTreeView->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
+    if (node.data(Qt::FontRole).value<QFont>().bold())
+        result << node.data().toString() + u": "_s + node.data(Qt::ToolTipRole).toString();
+    for (int i = 0; i < node.model()->rowCount(node); ++i)
+        collectMarked(node.model()->index(i, 0, node), result);
 }
+
+bool bold(const QModelIndex& node)
+{
+    return node.data(Qt::FontRole).value<QFont>().bold();
+}
+
+} // namespace
 
 // The captions of the bold nodes, with their hints.
 QStringList TestMarks::marked() const
 {
     QStringList result;
-    for (QTreeWidgetItemIterator it(f->form().TopicsTreeView); *it; ++it)
-        if ((*it)->font(0).bold())
-            result << (*it)->text(0) + u": "_s + (*it)->toolTip(0);
+    collectMarked(f->form().TopicsTreeView->model()->index(0, 0), result);
     return result;
 }
 
@@ -126,21 +134,21 @@ void TestMarks::othersChangesAreMarkedUntilLookedAt()
     QCOMPARE(count->text(), u"3 Notizen von anderen geändert"_s);
 
     // The hint shows in the status bar when the mouse rests on the note.
-    QTreeWidget* tree = f->form().TopicsTreeView;
-    QTest::mouseMove(tree->viewport(), tree->visualItemRect(node(u"Neu"_s)).center());
+    QTreeView* tree = f->form().TopicsTreeView;
+    QTest::mouseMove(tree->viewport(), tree->visualRect(f->node(u"Neu"_s)).center());
     QTRY_VERIFY(f->form().HilfeStatusBar->currentMessage().startsWith(u"neu von anna am "_s));
 
     // Looking at a note clears its mark.
     f->clickNode(u"Neu"_s);
     QCOMPARE(marked().size(), 2);
-    QVERIFY(!node(u"Neu"_s)->font(0).bold());
+    QVERIFY(!bold(f->node(u"Neu"_s)));
     QCOMPARE(count->text(), u"2 Notizen von anderen geändert"_s);
 
     // For good: after closing and opening the window, which reads what was seen anew.
     f->closeWindow();
     f->openWindow();
     QCOMPARE(marked().size(), 2);
-    QVERIFY(!node(u"Neu"_s)->font(0).bold());
+    QVERIFY(!bold(f->node(u"Neu"_s)));
     f->clickNode(u"Alt"_s);
     f->clickNode(u"Fremd"_s);
     QCOMPARE(marked(), QStringList());

@@ -15,7 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace zettlix;
 using namespace Qt::StringLiterals;
@@ -163,7 +163,7 @@ void TestNoteCommands::speichernStoresTheWholeText()
     QCOMPARE(stored(u"Einkauf"_s), u"Brot\nMilch\n\nKäse"_s);
     QVERIFY(f->tray().Watcher()->IgnoreNextChange());
     QCOMPARE(state(), u"browsing"_s);
-    QCOMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Zettlix"_s); // rebuilt
+    QCOMPARE(f->currentCaption(), u"Zettlix"_s); // rebuilt
     QTRY_VERIFY(f->form().TopicsTreeView->hasFocus());
     QVERIFY(f->boxes().shown.isEmpty());
 }
@@ -216,9 +216,9 @@ void TestNoteCommands::editEnds()
         NotesFixture::click(w.AendernButton); // takes no focus: the find drops the unchanged edit
     } else if (how == u"refresh") {
         // The right click on the tree takes the focus from the memo first.
-        QTreeWidget* tree = w.TopicsTreeView;
+        QTreeView* tree = w.TopicsTreeView;
         NotesFixture::chooseContextMenuItem(tree->viewport(),
-                                            tree->visualItemRect(tree->currentItem()).center(),
+                                            tree->visualRect(tree->currentIndex()).center(),
                                             w.AktualisierenMenuItem);
     } else {
         QTest::keyClick(w.NotizMemo, Qt::Key_F5);
@@ -335,7 +335,7 @@ void TestNoteCommands::anEditKeepsTheTextItRestsOn()
 void TestNoteCommands::rename(const QString& from, const QString& to)
 {
     f->select(from);
-    QTreeWidget* tree = f->form().TopicsTreeView;
+    QTreeView* tree = f->form().TopicsTreeView;
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_F2);
     auto* editor = tree->findChild<QLineEdit*>();
@@ -348,7 +348,7 @@ void TestNoteCommands::renameStoresTheSubject()
 {
     f->tray().Watcher()->SetIgnoreNextChange(false);
     rename(u"Einkauf"_s, u"Wocheneinkauf"_s);
-    QTRY_COMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Wocheneinkauf"_s);
+    QTRY_COMPARE(f->currentCaption(), u"Wocheneinkauf"_s);
     QCOMPARE(DataTopik->Betref, u"Wocheneinkauf"_s);
     QCOMPARE(stored(u"Wocheneinkauf"_s), u"Brot"_s);
     QCOMPARE(stored(u"Einkauf"_s), u"<none>"_s);
@@ -358,7 +358,7 @@ void TestNoteCommands::renameStoresTheSubject()
     QCOMPARE(state(), u"browsing"_s);
     // A subject longer than 50 characters is stored cut; the caption shows it whole.
     rename(u"Wocheneinkauf"_s, QString(60, u'x'));
-    QTRY_COMPARE(f->form().TopicsTreeView->currentItem()->text(0), QString(60, u'x'));
+    QTRY_COMPARE(f->currentCaption(), QString(60, u'x'));
     QCOMPARE(stored(QString(50, u'x')), u"Brot"_s);
 }
 
@@ -396,7 +396,7 @@ void TestNoteCommands::renameRefusals()
     rename(node, to);
     QTRY_VERIFY(!f->form().TopicsTreeView->findChild<QLineEdit*>() ||
                 !f->form().TopicsTreeView->findChild<QLineEdit*>()->isVisible());
-    QCOMPARE(f->form().TopicsTreeView->currentItem()->text(0), caption);
+    QCOMPARE(f->currentCaption(), caption);
     QCOMPARE(f->boxes().shown.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QCOMPARE(f->boxes().shown[0].text, message);
@@ -404,9 +404,9 @@ void TestNoteCommands::renameRefusals()
     QCOMPARE(stored(u"Urlaub"_s), u"Meer"_s);
     QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
     // The next rebuild shows what is stored.
-    QTreeWidget* tree = f->form().TopicsTreeView;
+    QTreeView* tree = f->form().TopicsTreeView;
     NotesFixture::chooseContextMenuItem(tree->viewport(),
-                                        tree->visualItemRect(tree->currentItem()).center(),
+                                        tree->visualRect(tree->currentIndex()).center(),
                                         f->form().AktualisierenMenuItem);
     QCOMPARE(f->treeText(), before);
 }
@@ -417,7 +417,7 @@ void TestNoteCommands::renameDiscardsAPendingTextEdit()
     NotesFixture::click(f->form().AendernButton);
     typeInMemo(u"wird verworfen"_s);
     rename(u"Urlaub"_s, u"Ferien"_s);
-    QTRY_COMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Ferien"_s);
+    QTRY_COMPARE(f->currentCaption(), u"Ferien"_s);
     QCOMPARE(stored(u"Ferien"_s), u"Meer"_s);
     QCOMPARE(stored(u"Einkauf"_s), u"Brot"_s);
     QCOMPARE(state(), u"browsing"_s);

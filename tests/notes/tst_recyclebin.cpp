@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace zettlix;
 using namespace Qt::StringLiterals;
@@ -112,7 +112,7 @@ void TestRecycleBin::deleteMovesTheWholeNote()
     QCOMPARE(rows(u"no_loe"_s), QStringList{before.value(1)});
     QCOMPARE(rows(u"notiz"_s), QStringList{before.value(0)});
     QCOMPARE(f->treeText(), u"Zettlix(Offentlich(Besprechung))"_s);
-    QCOMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Zettlix"_s);
+    QCOMPARE(f->currentCaption(), u"Zettlix"_s);
     QVERIFY(f->tray().Watcher()->IgnoreNextChange());
     toBin();
     QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 1);

@@ -26,7 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace zettlix;
 using namespace Qt::StringLiterals;
@@ -131,12 +131,14 @@ void TestZettlixForm::treeListsWhatTheUserMaySee()
     }
     f->openWindow();
     QCOMPARE(f->treeText(), tree);
-    QTreeWidgetItem* root = f->form().TopicsTreeView->topLevelItem(0);
-    QCOMPARE(TTopikListe::RecordOf(root)->Betref, u"000001"_s);
-    for (int i = 0; i < root->childCount(); ++i) {
-        const QString key = TTopikListe::RecordOf(root->child(i))->Betref;
-        QCOMPARE(key, root->child(i)->text(0) == u"Privat" ? u"000002"_s : u"000003"_s);
-        QVERIFY(root->child(i)->isExpanded());
+    QTreeView* view = f->form().TopicsTreeView;
+    const QModelIndex root = view->model()->index(0, 0);
+    QCOMPARE(TopikListe->RecordOf(root)->Betref, u"000001"_s);
+    for (int i = 0; i < view->model()->rowCount(root); ++i) {
+        const QModelIndex group = view->model()->index(i, 0, root);
+        const QString key = TopikListe->RecordOf(group)->Betref;
+        QCOMPARE(key, group.data().toString() == u"Privat" ? u"000002"_s : u"000003"_s);
+        QVERIFY(view->isExpanded(group));
     }
 }
 
@@ -162,9 +164,7 @@ void TestZettlixForm::selectingShowsTheText()
     QCOMPARE(memo->toPlainText(), QString());
     // A note whose subject is a fixed key shows nothing, like that fixed node.
     f->select(u"Einkauf"_s);
-    const auto found =
-        f->form().TopicsTreeView->findItems(u"000002"_s, Qt::MatchExactly | Qt::MatchRecursive);
-    f->form().TopicsTreeView->setCurrentItem(found.front());
+    f->select(u"000002"_s);
     QCOMPARE(memo->toPlainText(), QString());
     // A note deleted meanwhile empties the memo, without a message.
     f->select(u"Einkauf"_s);
@@ -183,7 +183,7 @@ void TestZettlixForm::rebuildSelectsTheRootAndEmptiesTheMemo()
     f->addNote(Stamp.addSecs(1), u"bert"_s, u"Neu"_s, u"x"_s, false);
     QTest::keyClick(&f->form(), Qt::Key_F5);
     QCOMPARE(f->treeText(), u"Zettlix(Offentlich(Einkauf,Neu))"_s);
-    QCOMPARE(f->form().TopicsTreeView->currentItem()->text(0), u"Zettlix"_s);
+    QCOMPARE(f->currentCaption(), u"Zettlix"_s);
     QCOMPARE(f->form().NotizMemo->toPlainText(), QString());
     // The change handler is attached again.
     f->select(u"Neu"_s);

@@ -14,6 +14,7 @@
 #include "TTopikListe.h"
 #include "TZettlixForm.h"
 #include "TaskMainForm.h"
+#include "TopicsModel.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -25,8 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
 namespace zettlix::soak {
 
@@ -58,9 +58,9 @@ constexpr Weighted Commands[] = {
     {"restore", 12}, {"purge", 6}, {"refresh", 10},
 };
 
-QString idOf(QTreeWidgetItem* node)
+QString idOf(const QModelIndex& node)
 {
-    const TDataTopik* record = TTopikListe::RecordOf(node);
+    const TDataTopik* record = TopikListe->RecordOf(node);
     return record ? record->Betref : QString();
 }
 
@@ -233,17 +233,17 @@ SoakWorker::Result SoakWorker::perform(const QString& name, QString& note)
         return binCommand(name == u"restore", note);
     // Half the time on the note selected before, shown since then, as a user reads a note
     // and only later changes it; otherwise on a note selected now.
-    QTreeWidgetItem* node = m_form->TopicsTreeView->currentItem();
-    const TDataTopik* shown = TTopikListe::RecordOf(node);
+    QModelIndex node = m_form->TopicsTreeView->currentIndex();
+    const TDataTopik* shown = TopikListe->RecordOf(node);
     const bool again = shown && !shown->IsFixedNode() && m_random.bounded(2) == 0;
     if (!again)
         node = randomNote();
-    if (!node)
+    if (!node.isValid())
         return newNote(note);
     note = idOf(node);
     begin(name, note);
     if (!again)
-        m_form->TopicsTreeView->setCurrentItem(node);
+        m_form->TopicsTreeView->setCurrentIndex(node);
     if (name == u"edit")
         return edit(node);
     if (name == u"rename")
@@ -270,7 +270,7 @@ SoakWorker::Result SoakWorker::newNote(QString& note)
     return {QStringLiteral("ok"), {}};
 }
 
-SoakWorker::Result SoakWorker::edit(QTreeWidgetItem*)
+SoakWorker::Result SoakWorker::edit(const QModelIndex&)
 {
     m_form->AendernZettlix(nullptr);
     if (!MenuAktiv->SpeichernAktiv())
@@ -283,18 +283,19 @@ SoakWorker::Result SoakWorker::edit(QTreeWidgetItem*)
     return {QStringLiteral("ok"), token};
 }
 
-SoakWorker::Result SoakWorker::rename(QTreeWidgetItem* node, QString& note)
+SoakWorker::Result SoakWorker::rename(const QModelIndex& node, QString& note)
 {
     const QString subject = QStringLiteral("%1/%2").arg(noteOf(note)).arg(m_random.bounded(1000));
     bool allowEdit = true;
     m_form->TopicsTreeViewEditing(m_form->TopicsTreeView, node, allowEdit);
     QString text = subject;
     m_form->TopicsTreeViewEdited(m_form->TopicsTreeView, node, text);
-    node->setText(0, subject); // as the tree's editor leaves it
+    // As the tree's editor leaves it.
+    m_form->TopicsTreeView->model()->setData(node, subject);
     return {QStringLiteral("ok"), subject};
 }
 
-SoakWorker::Result SoakWorker::remove(QTreeWidgetItem* node)
+SoakWorker::Result SoakWorker::remove(const QModelIndex& node)
 {
     const QString subject = idOf(node);
     m_form->LoeschenZettlix(nullptr);
@@ -343,16 +344,16 @@ bool SoakWorker::binRowGone(const QVariant& number, const QString& subject) cons
     return query.next() && query.value(0).toInt() == 0;
 }
 
-QTreeWidgetItem* SoakWorker::randomNote()
+QModelIndex SoakWorker::randomNote()
 {
-    QList<QTreeWidgetItem*> notes;
-    QTreeWidget* tree = m_form->TopicsTreeView;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const TDataTopik* record = TTopikListe::RecordOf(*it);
-        if (record && !record->IsFixedNode())
-            notes.append(*it);
-    }
-    return notes.isEmpty() ? nullptr : notes[qsizetype(m_random.bounded(int(notes.size())))];
+    const TopicsModel& model = TopikListe->Model();
+    const int count = model.rows().total();
+    if (count == 0)
+        return {};
+    const int pick = m_random.bounded(count);
+    const int offentlich = model.rows().count(TopicRows::Offentlich);
+    return pick < offentlich ? model.noteIndex({TopicRows::Offentlich, pick})
+                             : model.noteIndex({TopicRows::Privat, pick - offentlich});
 }
 
 } // namespace zettlix::soak

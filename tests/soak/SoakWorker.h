@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class QTreeWidgetItem;
+class QModelIndex;
 
 namespace zettlix {
 class Application;
@@ -62,12 +62,12 @@ private:
     Result perform(const QString& name, QString& note);
 
     Result newNote(QString& note);
-    Result edit(QTreeWidgetItem* node);
-    Result rename(QTreeWidgetItem* node, QString& note);
-    Result remove(QTreeWidgetItem* node);
+    Result edit(const QModelIndex& node);
+    Result rename(const QModelIndex& node, QString& note);
+    Result remove(const QModelIndex& node);
     Result binCommand(bool restore, QString& note);
     bool binRowGone(const QVariant& number, const QString& subject) const;
-    QTreeWidgetItem* randomNote();
+    QModelIndex randomNote();
 
     WorkerOptions m_options;
     LogWriter m_log;

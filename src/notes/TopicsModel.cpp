@@ -1,0 +1,340 @@
+#include "TopicsModel.h"
+
+#include "ChangeJournal.h"
+#include "DateTimeText.h"
+#include "TTopikListe.h"
+#include "TopicMarks.h"
+
+#include <QFont>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace zettlix {
+
+TopicsModel::TopicsModel(TopicMarks& marks, QObject* parent)
+    : QAbstractItemModel(parent), m_marks(marks)
+{}
+
+void TopicsModel::setCaptions(const QString& root, const QString& offentlich, const QString& privat)
+{
+    m_madeRootCaption = root;
+    m_madeGroupCaptions = {offentlich, privat};
+}
+
+int TopicsModel::groupPosition(TopicRows::Group group) const
+{
+    return group == TopicRows::Privat && m_shown[TopicRows::Offentlich] ? 1 : 0;
+}
+
+std::optional<TopicRows::Group> TopicsModel::groupAtPosition(int position) const
+{
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+        if (m_shown[group] && groupPosition(group) == position)
+            return group;
+    return std::nullopt;
+}
+
+std::optional<TopicRows::Group> TopicsModel::groupAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.internalId() != UnderRoot)
+        return std::nullopt;
+    return groupAtPosition(index.row());
+}
+
+QModelIndex TopicsModel::rootIndex() const
+{
+    return createIndex(0, 0, NoParent);
+}
+
+QModelIndex TopicsModel::groupIndex(TopicRows::Group group) const
+{
+    return m_shown[group] ? createIndex(groupPosition(group), 0, UnderRoot) : QModelIndex();
+}
+
+QModelIndex TopicsModel::noteIndex(Note note) const
+{
+    return createIndex(note.row, 0,
+                       note.group == TopicRows::Privat ? UnderPrivat : UnderOffentlich);
+}
+
+std::optional<TopicsModel::Note> TopicsModel::noteAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return std::nullopt;
+    switch (index.internalId()) {
+    case UnderOffentlich:
+        return Note{TopicRows::Offentlich, index.row()};
+    case UnderPrivat:
+        return Note{TopicRows::Privat, index.row()};
+    default:
+        return std::nullopt;
+    }
+}
+
+QModelIndex TopicsModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? rootIndex() : QModelIndex();
+    if (parent.internalId() == NoParent)
+        return groupAtPosition(row) ? createIndex(row, 0, UnderRoot) : QModelIndex();
+    const std::optional<TopicRows::Group> group = groupAt(parent);
+    if (!group || row >= m_rows.count(*group))
+        return {};
+    return noteIndex({*group, row});
+}
+
+QModelIndex TopicsModel::parent(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    switch (index.internalId()) {
+    case UnderRoot:
+        return rootIndex();
+    case UnderOffentlich:
+        return groupIndex(TopicRows::Offentlich);
+    case UnderPrivat:
+        return groupIndex(TopicRows::Privat);
+    default:
+        return {};
+    }
+}
+
+int TopicsModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    if (parent.internalId() == NoParent)
+        return int(m_shown[TopicRows::Offentlich]) + int(m_shown[TopicRows::Privat]);
+    const std::optional<TopicRows::Group> group = groupAt(parent);
+    return group ? m_rows.count(*group) : 0;
+}
+
+int TopicsModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QString TopicsModel::keyOf(const TopicRows::Row& row) const
+{
+    return ChangeJournal::keyOf(m_rows.zeitmarke(row), m_rows.absender(row),
+                                m_rows.betref(row).toString());
+}
+
+QVariant TopicsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (const std::optional<Note> note = noteAt(index)) {
+        if (note->row >= m_rows.count(note->group))
+            return {};
+        const TopicRows::Row& row = m_rows.at(note->group, note->row);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_rows.betref(row).toString();
+        case Qt::DecorationRole:
+            return row.marked ? TopicMarks::markedNoteImage()
+                              : TTopikListe::TopicsImage(TTopikListe::NotePicture);
+        case Qt::FontRole:
+            if (row.marked) {
+                QFont font;
+                font.setBold(true);
+                return font;
+            }
+            return {};
+        case Qt::ToolTipRole:
+            if (row.marked)
+                if (const JournalEntry* mark = m_marks.markOf(keyOf(row)))
+                    return m_marks.cachedHintOf(*mark);
+            return {};
+        default:
+            return {};
+        }
+    }
+    const std::optional<TopicRows::Group> group = groupAt(index);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return group ? m_groupCaptions[*group] : m_rootCaption;
+    case Qt::DecorationRole:
+        return TTopikListe::TopicsImage(!group ? TTopikListe::RootPicture
+                                        : *group == TopicRows::Privat
+                                            ? TTopikListe::PrivatPicture
+                                            : TTopikListe::OffentlichPicture);
+    default:
+        return {};
+    }
+}
+
+bool TopicsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    const QString text = value.toString();
+    if (const std::optional<Note> note = noteAt(index))
+        m_rows.rename(note->group, note->row, text);
+    else if (const std::optional<TopicRows::Group> group = groupAt(index))
+        m_groupCaptions[*group] = text;
+    else
+        m_rootCaption = text;
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TopicsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+TDataTopik TopicsModel::recordOf(const QModelIndex& index) const
+{
+    TDataTopik record;
+    if (const std::optional<Note> note = noteAt(index)) {
+        const TopicRows::Row& row = m_rows.at(note->group, note->row);
+        record.Betref = m_rows.betref(row).toString();
+        record.Zeitmarke = dateTimeToText(m_rows.zeitmarke(row));
+        record.Absender = m_rows.absender(row);
+    } else if (const std::optional<TopicRows::Group> group = groupAt(index)) {
+        record.Betref =
+            (*group == TopicRows::Privat ? TDataTopik::PrivatKey : TDataTopik::OffentlichKey)
+                .toString();
+    } else {
+        record.Betref = TDataTopik::RootKey.toString();
+    }
+    return record;
+}
+
+void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
+{
+    beginResetModel();
+    const auto end = qScopeGuard([this] {
+        for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+            m_shown[group] = m_rows.count(group) > 0;
+        m_rootCaption = m_madeRootCaption;
+        m_groupCaptions = m_madeGroupCaptions;
+        m_marks.setCount(markRows(false));
+        endResetModel();
+    });
+    m_rows.clear();
+    try {
+        fill(m_rows);
+    } catch (...) {
+        // Half a list would hide notes without a word: the error is told, the tree empty.
+        m_rows.clear();
+        throw;
+    }
+}
+
+void TopicsModel::showGroup(TopicRows::Group group, bool shown)
+{
+    if (m_shown[group] == shown)
+        return;
+    const int position = groupPosition(group);
+    if (shown) {
+        beginInsertRows(rootIndex(), position, position);
+        m_shown[group] = true;
+        endInsertRows();
+    } else {
+        beginRemoveRows(rootIndex(), position, position);
+        m_shown[group] = false;
+        endRemoveRows();
+    }
+}
+
+void TopicsModel::removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times)
+{
+    const auto changed = [&](int row) {
+        return std::binary_search(times.begin(), times.end(), m_rows.at(group, row).zeitmarke);
+    };
+    // From the end, a run of rows at a time: the rows before keep their numbers.
+    for (int last = m_rows.count(group) - 1; last >= 0; --last) {
+        if (!changed(last))
+            continue;
+        int first = last;
+        while (first > 0 && changed(first - 1))
+            --first;
+        beginRemoveRows(groupIndex(group), first, last);
+        for (int row = last; row >= first; --row)
+            m_rows.remove(group, row);
+        endRemoveRows();
+        last = first;
+    }
+}
+
+bool TopicsModel::apply(const TopicSource::Changes& changes)
+{
+    bool exact = true;
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat}) {
+        removeChangedRows(group, changes.times);
+        if (m_rows.count(group) == 0)
+            showGroup(group, false);
+    }
+    // In order: each comes where the database counts it, after all that comes before.
+    for (const TopicSource::Inserted& note : changes.inserted) {
+        showGroup(note.group, true);
+        const int row = std::min(note.index, m_rows.count(note.group));
+        exact = exact && row == note.index;
+        beginInsertRows(groupIndex(note.group), row, row);
+        m_rows.insert(note.group, row, note.zeitmarke, note.absender, note.betref);
+        endInsertRows();
+    }
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+        exact = exact && m_rows.count(group) == changes.counts[group];
+    return exact;
+}
+
+int TopicsModel::markRows(bool tell)
+{
+    int count = 0;
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat}) {
+        for (int index = 0; index < m_rows.count(group); ++index) {
+            const TopicRows::Row& row = m_rows.at(group, index);
+            // Most rows are passed by on their time alone.
+            const bool marked =
+                m_marks.mayBeMarked(row.zeitmarke) && m_marks.markOf(keyOf(row)) != nullptr;
+            count += int(marked);
+            if (row.marked == marked)
+                continue;
+            m_rows.setMarked(group, index, marked);
+            if (!tell)
+                continue;
+            const QModelIndex node = noteIndex({group, index});
+            Q_EMIT dataChanged(node, node);
+        }
+    }
+    return count;
+}
+
+void TopicsModel::setCaption(QString& caption, const QString& made, const QModelIndex& index)
+{
+    if (caption == made)
+        return;
+    caption = made;
+    Q_EMIT dataChanged(index, index);
+}
+
+void TopicsModel::refresh()
+{
+    setCaption(m_rootCaption, m_madeRootCaption, rootIndex());
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+        if (m_shown[group])
+            setCaption(m_groupCaptions[group], m_madeGroupCaptions[group], groupIndex(group));
+    m_marks.setCount(markRows(true));
+}
+
+void TopicsModel::clearMark(const QModelIndex& index)
+{
+    const std::optional<Note> note = noteAt(index);
+    if (!note || !m_rows.at(note->group, note->row).marked)
+        return;
+    m_marks.clear(keyOf(m_rows.at(note->group, note->row)));
+    m_rows.setMarked(note->group, note->row, false);
+    Q_EMIT dataChanged(index, index);
+}
+
+} // namespace zettlix

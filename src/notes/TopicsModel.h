@@ -1,0 +1,93 @@
+#pragma once
+
+#include "TDataTopik.h"
+#include "TopicRows.h"
+#include "TopicSource.h"
+
+#include <QAbstractItemModel>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace zettlix {
+
+class TopicMarks;
+
+// The topic tree's model: the root, under it a group for the public notes and one for
+// the user's private ones (each only while it holds notes), under them the notes. It
+// holds nothing a node of its own: nodes are made from the compact rows when the view
+// asks, and so is the record of a node.
+class TopicsModel final : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    struct Note
+    {
+        TopicRows::Group group;
+        int row;
+    };
+
+    explicit TopicsModel(TopicMarks& marks, QObject* parent = nullptr);
+
+    void setCaptions(const QString& root, const QString& offentlich, const QString& privat);
+
+    QModelIndex rootIndex() const;
+    // Invalid while the group holds no notes.
+    QModelIndex groupIndex(TopicRows::Group group) const;
+    QModelIndex noteIndex(Note note) const;
+    std::optional<Note> noteAt(const QModelIndex& index) const;
+    const TopicRows& rows() const { return m_rows; }
+
+    // What a node stands for: a note, or by its fixed key the root or a group.
+    TDataTopik recordOf(const QModelIndex& index) const;
+
+    // Everything anew: fill reads the rows.
+    void reset(const std::function<void(TopicRows&)>& fill);
+    // Only what changed. False when the result does not hold as many notes as the
+    // database said: then it must be read anew.
+    bool apply(const TopicSource::Changes& changes);
+    // After either: the captions as made, the marks as the marks now say.
+    void refresh();
+    // The user looked at the note.
+    void clearMark(const QModelIndex& index);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    // What an index's internal id says: the node's parent.
+    enum Parent : quintptr
+    {
+        UnderRoot = 0,
+        UnderOffentlich = 1,
+        UnderPrivat = 2,
+        NoParent = 3,
+    };
+    int groupPosition(TopicRows::Group group) const;
+    std::optional<TopicRows::Group> groupAtPosition(int position) const;
+    std::optional<TopicRows::Group> groupAt(const QModelIndex& index) const;
+    QString keyOf(const TopicRows::Row& row) const;
+    // Marks the rows anew; tell: the view learns of each change.
+    int markRows(bool tell);
+    void removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times);
+    void showGroup(TopicRows::Group group, bool shown);
+    void setCaption(QString& caption, const QString& made, const QModelIndex& index);
+
+    TopicMarks& m_marks;
+    TopicRows m_rows;
+    std::array<bool, TopicRows::GroupCount> m_shown{};
+    QString m_rootCaption;
+    std::array<QString, TopicRows::GroupCount> m_groupCaptions;
+    // As made; a rename of the root or a group in place lasts until the next rebuild.
+    QString m_madeRootCaption;
+    std::array<QString, TopicRows::GroupCount> m_madeGroupCaptions;
+};
+
+} // namespace zettlix
