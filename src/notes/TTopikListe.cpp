@@ -72,7 +72,8 @@ void TTopikListe::Rebuild()
     const QString user = currentUser();
     Marks.refresh(NotizDataModule->session(), user);
     const auto announce = qScopeGuard([this] { Marks.announce(); });
-    if (!rebuildChanged(user)) {
+    m_partial = rebuildChanged(user);
+    if (!m_partial) {
         TreeView->setUpdatesEnabled(false);
         const auto repaint = qScopeGuard([this] { TreeView->setUpdatesEnabled(true); });
         m_model->reset([&](TopicRows& rows) { m_source.readAll(*NotizDataModule, user, rows); });

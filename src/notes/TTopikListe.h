@@ -52,6 +52,8 @@ public:
     // Reads every note anew, whatever changed.
     void RebuildAll();
     void ShowSelected();
+    // Whether the last rebuild read only the notes changed.
+    bool LastRebuildWasPartial() const { return m_partial; }
 
     // The record of a node of this tree, made for it (DataTopik points to it until the
     // next call), or null.
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<TopicsModel> m_model;
     TopicSource m_source;
     TDataTopik m_record;
+    bool m_partial = false;
 };
 
 // The program-wide topic list of the notes window.
