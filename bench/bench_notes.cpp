@@ -1,12 +1,16 @@
-// The notes window with many notes: rebuilding the topic tree against its floor (the
-// bare query and a bare tree widget filled with the same captions), the same with 1,000
-// notes that others changed marked, the time from the click on the tray icon to the
-// window shown, and memory; and what the journal of changes costs a writer.
+// The notes window with many notes, each figure against a floor of bare Qt measured in
+// the same run:
+// - a full rebuild of the topic tree against the bare query filling a bare tree widget;
+// - the refresh (F5) after one change by another user against the full rebuild;
+// - the rebuild with 1,000 notes that others changed marked, against the one without;
+// - from the click on the tray icon to the window painted, and the peak memory of the
+//   program with the window open, each in a process of its own, against a bare program
+//   that runs the same query into a bare tree widget on the click;
+// - what the journal of changes costs a writer.
 // Usage: bench_notes [notes...]   (default: 10000 100000)
 
 #include "Application.h"
 #include "BenchSupport.h"
-#include "DateTimeText.h"
 #include "Engine.h"
 #include "NotizDataModule.h"
 #include "TAenderungThread.h"
@@ -20,11 +24,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace zettlix;
@@ -34,11 +43,11 @@ namespace {
 
 // The least any tree of these notes costs: the same statement, read bare, and a bare
 // tree widget filled with the same captions.
-void floorRebuild(Session& session, const QString& sql, QTreeWidget& tree)
+void floorRebuild(const QSqlDatabase& db, const QString& sql, QTreeWidget& tree)
 {
     tree.setUpdatesEnabled(false);
     tree.clear();
-    QSqlQuery query(session.database());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(sql);
     query.addBindValue(currentLoginName());
@@ -58,6 +67,203 @@ void floorRebuild(Session& session, const QString& sql, QTreeWidget& tree)
     tree.expandAll();
     tree.setCurrentItem(root);
     tree.setUpdatesEnabled(true);
+}
+
+// Times the first paint of a widget after start(), then ends the program.
+class FirstPaint : public QObject
+{
+public:
+    void start() { m_clock.start(); }
+    double ms() const { return m_ms; }
+    std::function<bool(QObject*)> isTarget;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_ms < 0 && m_clock.isValid() && isTarget &&
+            isTarget(watched)) {
+            m_ms = double(m_clock.nsecsElapsed()) / 1e6;
+            // After this paint, not in it.
+            QTimer::singleShot(0, [] {
+                if (ZettlixForm)
+                    ZettlixForm->close();
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    double m_ms = -1;
+};
+
+// One process: the click on the icon, then the window painted with its tree. Prints the
+// time and the process's peak memory.
+int openOnce(bool bare, const QString& path)
+{
+    FirstPaint paint;
+    qApp->installEventFilter(&paint);
+    if (bare) {
+        // The floor: a tray icon, a connection, and on the click the query into a tree.
+        QSystemTrayIcon icon(QIcon(QStringLiteral(":/icons/tray.png")));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(path);
+        db.open();
+        QTreeWidget tree;
+        tree.setHeaderHidden(true);
+        tree.resize(600, 400);
+        paint.isTarget = [&tree](QObject* watched) { return watched == tree.viewport(); };
+        QTimer::singleShot(0, [&] {
+            paint.start();
+            floorRebuild(db, TNotizDataModule::topicsSql(), tree);
+            tree.show();
+        });
+        QApplication::exec();
+    } else {
+        Application application;
+        application.setTitle(QStringLiteral("Zettlix"));
+        TTaskMainForm tray;
+        tray.SetNotesWindowProvider(std::make_unique<TZettlixFormProvider>());
+        paint.isTarget = [](QObject* watched) {
+            return watched->parent() &&
+                   watched->parent()->objectName() == QLatin1String("TopicsTreeView");
+        };
+        QTimer::singleShot(0, [&] {
+            paint.start();
+            Q_EMIT tray.TrayIcon().activated(QSystemTrayIcon::Trigger);
+        });
+        QApplication::exec();
+        tray.Watcher()->Terminate();
+        tray.Watcher()->wait();
+        delete tray.Watcher();
+        FreeRefresher();
+    }
+    std::printf("OPENED %.3f %.3f\n", paint.ms(), peakMemoryMiB());
+    return paint.ms() < 0 ? 1 : 0;
+}
+
+struct Opened
+{
+    double ms = 0;
+    double peakMiB = 0;
+};
+
+// Median time and memory of a few runs of openOnce, the program and the floor taking
+// turns.
+std::pair<Opened, Opened> openSideBySide(const QString& self, const QString& path)
+{
+    std::vector<Opened> program;
+    std::vector<Opened> floor;
+    for (int run = 0; run < 5; ++run) {
+        for (const bool bare : {false, true}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(self,
+                        {bare ? QStringLiteral("--open-bare") : QStringLiteral("--open"), path});
+            child.waitForFinished(600000);
+            const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+            const QStringList parts =
+                out.mid(out.indexOf(QLatin1String("OPENED"))).section(u'\n', 0, 0).split(u' ');
+            if (parts.size() < 3)
+                continue;
+            (bare ? floor : program).push_back({parts[1].toDouble(), parts[2].toDouble()});
+        }
+    }
+    const auto median = [](std::vector<Opened> runs) {
+        if (runs.empty())
+            return Opened{std::nan(""), std::nan("")};
+        const auto middle = runs.begin() + std::ptrdiff_t(runs.size() / 2);
+        std::nth_element(runs.begin(), middle, runs.end(),
+                         [](const Opened& a, const Opened& b) { return a.ms < b.ms; });
+        Opened result = *middle;
+        std::nth_element(runs.begin(), middle, runs.end(),
+                         [](const Opened& a, const Opened& b) { return a.peakMiB < b.peakMiB; });
+        result.peakMiB = middle->peakMiB;
+        return result;
+    };
+    return {median(program), median(floor)};
+}
+
+// Another user's program writes one note, as Zettlix writes it.
+void writeOneNote(Session& session, int number)
+{
+    Session::Transaction transaction(session);
+    session.noteWrite(QStringLiteral("notiz"));
+    QSqlQuery insert = session.prepare(QStringLiteral(
+        R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))"));
+    insert.addBindValue(
+        Engine::encodeDateTime(QDateTime(QDate(2026, 12, 15), QTime(8, 0)).addSecs(number)));
+    insert.addBindValue(currentLoginName());
+    insert.addBindValue(QStringLiteral("Betreff neu %1").arg(number));
+    insert.addBindValue(QStringLiteral("neu"));
+    insert.addBindValue(false);
+    session.exec(insert);
+    transaction.commit();
+}
+
+// The full rebuild against its floor, and the refresh after one change by another
+// program against the full rebuild; each with what the view does after it, until the
+// events are processed.
+void benchRebuilds(const char* engine, const std::shared_ptr<Session>& shared, Session& other,
+                   int count)
+{
+    Session& session = *shared;
+    TNotizDataModule module(shared, currentLoginName());
+    TZettlixForm form;
+    form.show();
+    QTreeWidget bare;
+    bare.show();
+    const QString sql = module.TopicsQuery.sql();
+    floorRebuild(session.database(), sql, bare);
+    TopikListe->RebuildAll();
+    const double floor = medianMs(5, [&] {
+        floorRebuild(session.database(), sql, bare);
+        QCoreApplication::processEvents();
+    });
+    const double full = medianMs(5, [&] {
+        TopikListe->RebuildAll();
+        QCoreApplication::processEvents();
+    });
+    std::printf("notes in the tree: %d\n", TopikListe->Model().rows().total());
+    const QByteArray size = QByteArray::number(count) + " notes";
+    report(
+        ("full rebuild, " + QByteArray(engine) + ", " + size + ", to bare QTreeWidget").constData(),
+        full, "ms", floor, "<= 1.0");
+    int number = 0;
+    const double refresh = medianMs(5, [&] {
+        writeOneNote(other, ++number);
+        TopikListe->Rebuild();
+        QCoreApplication::processEvents();
+    });
+    if (!TopikListe->LastRebuildWasPartial())
+        std::printf("the refresh read everything\n");
+    // Without the refresh: what the write itself costs.
+    const double write = medianMs(5, [&] { writeOneNote(other, ++number); });
+    report(("F5 after one change, " + QByteArray(engine) + ", " + size + ", to full rebuild")
+               .constData(),
+           std::max(0.0, refresh - write), "ms", full, "<= 0.1");
+    TopikListe->Rebuild();
+}
+
+// Others change 1,000 notes: the rebuilds read their entries and mark them.
+void benchMarks(const std::shared_ptr<Session>& shared, int count)
+{
+    Session& session = *shared;
+    TNotizDataModule module(shared, QStringLiteral("anna"));
+    TZettlixForm form;
+    form.show();
+    TopikListe->RebuildAll();
+    const double plain = medianMs(5, [&] { TopikListe->RebuildAll(); });
+    const int marks = std::min(1000, count);
+    session.execSql(QStringLiteral(R"(UPDATE notiz SET "Notiz" = 'neu' WHERE rowid IN
+            (SELECT rowid FROM notiz WHERE "Absender" = 'bert' AND NOT "Privat" LIMIT %1))")
+                        .arg(marks));
+    const double marked = medianMs(5, [&] { TopikListe->RebuildAll(); });
+    std::printf("marked nodes: %d\n", TopikListe->Marks.count());
+    report(("full rebuild with 1,000 marked, " + QByteArray::number(count) + " notes, to unmarked")
+               .constData(),
+           marked, "ms", plain, "<= 1.1");
 }
 
 // Notes written one per transaction, as the program saves them; milliseconds per note.
@@ -94,12 +300,20 @@ void benchJournalWrites(const QString& folder)
     location.configFile = QStringLiteral("(bench)");
     Session session(location);
     const double with = writeMs(session, count);
+    session.execSql(QStringLiteral("DROP TRIGGER notiz_time_journal"));
     for (const char* event : {"INSERT", "UPDATE", "DELETE"})
         session.execSql(QStringLiteral("DROP TRIGGER notiz_%1_journal").arg(QLatin1String(event)));
     const double without = writeMs(session, count);
-    print("write with the journal", with, "ms per note");
-    print("write without the journal (floor)", without, "ms per note");
-    print("ratio with / without", with / without, "");
+    report("a note written with the journal, to without", with, "ms", without);
+}
+
+DatabaseLocation sqliteAt(const QString& path, const QString& alias)
+{
+    DatabaseLocation location;
+    location.alias = alias;
+    location.path = path;
+    location.configFile = QStringLiteral("(bench)");
+    return location;
 }
 
 } // namespace
@@ -107,11 +321,19 @@ void benchJournalWrites(const QString& folder)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toLocal8Bit());
+    const bool child =
+        argc == 3 && (qstrcmp(argv[1], "--open") == 0 || qstrcmp(argv[1], "--open-bare") == 0);
+    // A child uses the folders its parent made.
+    std::unique_ptr<QTemporaryDir> home;
+    if (!child) {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", home->filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", home->filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_STATE_HOME", home->filePath(QStringLiteral("state")).toLocal8Bit());
+    }
     QApplication qtApplication(argc, argv);
+    if (child)
+        return openOnce(qstrcmp(argv[1], "--open-bare") == 0, QString::fromLocal8Bit(argv[2]));
     Application application;
     application.setTitle(QStringLiteral("Zettlix"));
 
@@ -122,85 +344,49 @@ int main(int argc, char** argv)
         sizes = {10000, 100000};
 
     for (int count : std::as_const(sizes)) {
-        const QString path = home.filePath(QStringLiteral("data/zettlix/Zettlix.db"));
+        const QString path = home->filePath(QStringLiteral("data/zettlix/Zettlix.db"));
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile::remove(path);
         std::printf("\n%d notes (half of them anna's, a fifth private), texts of 200 characters\n",
                     count);
+        std::fflush(stdout);
         filledDatabase(path, count, 200).reset();
 
-        TTaskMainForm tray;
-        auto session = Session::forAlias(QStringLiteral("Zettlix"));
-        double clickToShown = 0;
-        {
-            // From the click on the icon to the window shown with its tree.
-            tray.SetNotesWindowProvider(std::make_unique<TZettlixFormProvider>());
-            QElapsedTimer clock;
-            QTimer::singleShot(0, [&] {
-                clock.start();
-                QTimer::singleShot(0, [&] {
-                    clickToShown = double(clock.nsecsElapsed()) / 1e6;
-                    ZettlixForm->close();
-                });
-                Q_EMIT tray.TrayIcon().activated(QSystemTrayIcon::Trigger);
-            });
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            QApplication::exec();
-        }
+        const auto [opened, floor] = openSideBySide(QCoreApplication::applicationFilePath(), path);
+        const QByteArray size = QByteArray::number(count) + " notes";
+        report(
+            ("click on the icon to the window painted, " + size + ", to bare program").constData(),
+            opened.ms, "ms", floor.ms,
+            count >= 300000   ? "<= 400 ms"
+            : count >= 100000 ? "<= 150 ms"
+                              : "");
+        report(("peak memory, window open, " + size + ", to bare program").constData(),
+               opened.peakMiB, "MiB", floor.peakMiB,
+               count >= 300000   ? "<= 120 MiB"
+               : count >= 100000 ? "<= 60 MiB"
+                                 : "");
 
-        // The current user is the login name; the bench's notes are anna's and bert's.
-        TNotizDataModule module(session, QStringLiteral("anna"));
-        TZettlixForm form;
-        form.show();
-        const QString sql = module.TopicsQuery.sql();
-        QTreeWidget bare;
-        bare.show();
-        floorRebuild(*session, sql, bare);
-        TopikListe->Rebuild();
-        const double floor = medianMs(5, [&] { floorRebuild(*session, sql, bare); });
-        const double rebuild = medianMs(5, [&] { TopikListe->Rebuild(); });
-        std::printf("notes in the tree: %d\n", TopikListe->Model().rows().total());
-        print("Rebuild", rebuild, "ms");
-        print("floor: bare query and bare tree, same captions", floor, "ms");
-        print("ratio Rebuild / floor (goal <= 2)", rebuild / floor, "");
-        // Others change 1,000 notes: the next rebuilds read their entries and mark them.
-        const int marks = std::min(1000, count);
-        session->execSql(QStringLiteral(R"(UPDATE notiz SET "Notiz" = 'neu' WHERE rowid IN
-            (SELECT rowid FROM notiz WHERE "Absender" = 'bert' AND NOT "Privat" LIMIT %1))")
-                             .arg(marks));
-        const double marked = medianMs(5, [&] { TopikListe->Rebuild(); });
-        print("Rebuild with 1,000 notes marked", marked, "ms");
-        std::printf("marked nodes: %d\n", TopikListe->Marks.count());
-        print("ratio marked / unmarked Rebuild (goal <= 1.1)", marked / rebuild, "");
-        print("click on the icon to the window shown", clickToShown, "ms");
-        print("peak memory so far", peakMemoryMiB(), "MiB");
-        form.close();
+        TTaskMainForm tray;
+        {
+            auto session = Session::forAlias(QStringLiteral("Zettlix"));
+            auto other = std::make_shared<Session>(sqliteAt(path, QStringLiteral("Other")));
+            benchRebuilds("SQLite", session, *other, count);
+            benchMarks(session, count);
+        }
         // The next round needs a database of its own: the watcher and its session go.
         tray.Watcher()->Terminate();
         tray.Watcher()->wait();
         delete tray.Watcher();
     }
-    benchJournalWrites(home.path());
+    benchJournalWrites(home->path());
     if (const auto postgres = benchPostgres()) {
         // The same tree from the workgroup server, as a user of the group.
         const int count = sizes.back();
         std::printf("\n%d notes on PostgreSQL\n", count);
         auto session = filledDatabase(*postgres, count, 200, currentLoginName());
-        TNotizDataModule module(session, currentLoginName());
+        auto other = std::make_shared<Session>(*postgres);
         TTaskMainForm tray;
-        TZettlixForm form;
-        form.show();
-        QTreeWidget bare;
-        bare.show();
-        const QString sql = module.TopicsQuery.sql();
-        floorRebuild(*session, sql, bare);
-        TopikListe->Rebuild();
-        const double floor = medianMs(5, [&] { floorRebuild(*session, sql, bare); });
-        const double rebuild = medianMs(5, [&] { TopikListe->Rebuild(); });
-        print("Rebuild", rebuild, "ms");
-        print("floor: bare query and bare tree, same captions", floor, "ms");
-        print("ratio Rebuild / floor (goal <= 2)", rebuild / floor, "");
-        form.close();
+        benchRebuilds("PostgreSQL", session, *other, count);
         if (tray.Watcher()) {
             tray.Watcher()->Terminate();
             tray.Watcher()->wait();

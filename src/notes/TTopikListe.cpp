@@ -93,7 +93,7 @@ bool TTopikListe::rebuildChanged(const QString& user)
     if (TreeView->model() != m_model.get())
         return false;
     const std::optional<TopicSource::Changes> changes =
-        m_source.changesSince(*NotizDataModule, user);
+        m_source.changesSince(*NotizDataModule, user, m_model->rows());
     if (!changes)
         return false;
     if (!m_model->apply(*changes)) {

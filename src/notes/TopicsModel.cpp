@@ -188,7 +188,9 @@ Qt::ItemFlags TopicsModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    // Without it the view keeps a persistent index of every note when it opens all.
+    return noteAt(index) ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 TDataTopik TopicsModel::recordOf(const QModelIndex& index) const
@@ -277,14 +279,15 @@ bool TopicsModel::apply(const TopicSource::Changes& changes)
     // In order: each comes where the database counts it, after all that comes before.
     for (const TopicSource::Inserted& note : changes.inserted) {
         showGroup(note.group, true);
-        const int row = std::min(note.index, m_rows.count(note.group));
+        const int row = std::clamp(note.index, 0, m_rows.count(note.group));
         exact = exact && row == note.index;
         beginInsertRows(groupIndex(note.group), row, row);
         m_rows.insert(note.group, row, note.zeitmarke, note.absender, note.betref);
         endInsertRows();
     }
-    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
-        exact = exact && m_rows.count(group) == changes.counts[group];
+    if (changes.counts)
+        for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+            exact = exact && m_rows.count(group) == (*changes.counts)[group];
     return exact;
 }
 

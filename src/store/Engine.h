@@ -45,6 +45,10 @@ public:
     // The newest entry of the journal up to which every entry has committed: entries
     // after it may still be joined by ones that commit late.
     virtual QString settledJournalSql() const = 0;
+    // Whether every change of a note the user may see shows in the journal the user
+    // reads. Where the server hides entries by row (a note made private under the
+    // others' eyes), a reader must look for changes the journal did not tell.
+    virtual bool journalShowsEveryChange() const = 0;
     // Why the connection no longer reaches the database that others see (a file removed
     // or replaced behind it), or empty. Nothing may be written then.
     virtual QString lostDatabase(Session& session) const

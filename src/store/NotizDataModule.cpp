@@ -106,6 +106,11 @@ TNotizDataModule::TNotizDataModule(std::shared_ptr<Session> session, const QStri
     NotizDataModule = this;
 }
 
+QString TNotizDataModule::topicsSql()
+{
+    return TopicsSql;
+}
+
 TNotizDataModule::~TNotizDataModule()
 {
     if (NotizDataModule == this)

@@ -27,6 +27,8 @@ public:
     ~TNotizDataModule() override;
 
     Session& session() const { return *m_session; }
+    // The statement of TopicsQuery.
+    static QString topicsSql();
 
     void TopicsQueryCalcFields(Dataset& dataSet);
     void LoeschenTableBeforeEdit(Dataset& dataSet);

@@ -27,6 +27,7 @@ public:
     void afterOpen(Session& session) override;
     QString openFailure(const QString& driverText, const DatabaseLocation& location) const override;
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
+    bool journalShowsEveryChange() const override { return false; }
     QString beginReadSql() const override
     {
         return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");

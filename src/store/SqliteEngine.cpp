@@ -133,6 +133,7 @@ void SqliteEngine::afterOpen(Session& session)
     if (version < SchemaVersion)
         createSchema(session);
     addLookupIndex(session);
+    addMovedTimeEntry(session);
     m_dataVersion = pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
@@ -293,6 +294,28 @@ void SqliteEngine::addLookupIndex(Session& session)
     try {
         session.execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS notiz_zeitmarke ON notiz "
                                        "(substr(replace(\"Zeitmarke\", 'T', ' '), 1, 19))"));
+    } catch (const EDatabaseError&) {
+    }
+}
+
+void SqliteEngine::addMovedTimeEntry(Session& session)
+{
+    // A note's time stamp changed by hand leaves its old time behind: that note is gone
+    // from there, which a reader of the journal learns from an entry of its own. Older
+    // programs on the same file run it as any trigger.
+    if (m_readOnly || pragma(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                                     "name = 'notiz_time_journal'"))
+                              .toInt() > 0)
+        return;
+    try {
+        session.execSql(QStringLiteral(
+            R"(CREATE TRIGGER IF NOT EXISTS notiz_time_journal AFTER UPDATE OF "Zeitmarke" ON notiz
+               WHEN OLD."Zeitmarke" IS NOT NEW."Zeitmarke"
+               BEGIN
+                 INSERT INTO zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+                 VALUES (strftime('%Y-%m-%d %H:%M:%S', 'now'), 'deleted', OLD."Zeitmarke",
+                         OLD."Absender", OLD."Betref", OLD."Privat", (SELECT who FROM zettlix_writer));
+               END)"));
     } catch (const EDatabaseError&) {
     }
 }

@@ -20,6 +20,7 @@ public:
     void afterOpen(Session& session) override;
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString beginReadSql() const override { return QStringLiteral("BEGIN"); }
+    bool journalShowsEveryChange() const override { return true; }
     // Writers take turns: entries commit in the order of their numbers.
     QString settledJournalSql() const override
     {
@@ -47,6 +48,7 @@ private:
     static void createJournal(Session& session);
     void rememberFile(const QString& fileName);
     void addLookupIndex(Session& session);
+    void addMovedTimeEntry(Session& session);
     void watchWal();
 
     qint64 m_dataVersion = -1;

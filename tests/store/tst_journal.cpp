@@ -162,6 +162,7 @@ void TestJournal::anOlderFileGetsItsJournal()
     m_anna.reset();
     m_bert.reset();
     m_db->runForeignSql(uR"(DROP TRIGGER notiz_INSERT_journal; DROP TRIGGER notiz_UPDATE_journal;
+        DROP TRIGGER notiz_time_journal;
         DROP TRIGGER notiz_DELETE_journal; DROP TABLE zettlix_journal; DROP TABLE zettlix_writer;
         DROP INDEX no_loe_key; PRAGMA user_version = 1;
         INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', 0))"_s);
