@@ -28,6 +28,7 @@
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -227,9 +228,11 @@ void benchRebuilds(const char* engine, const std::shared_ptr<Session>& shared, S
     });
     std::printf("notes in the tree: %d\n", TopikListe->Model().rows().total());
     const QByteArray size = QByteArray::number(count) + " notes";
+    // The goals are for the large trees; a small one costs little either way.
+    const bool large = count >= 100000;
     report(
         ("full rebuild, " + QByteArray(engine) + ", " + size + ", to bare QTreeWidget").constData(),
-        full, "ms", floor, "<= 1.0");
+        full, "ms", floor, large ? "<= 1.0" : "");
     int number = 0;
     const double refresh = medianMs(5, [&] {
         writeOneNote(other, ++number);
@@ -242,7 +245,7 @@ void benchRebuilds(const char* engine, const std::shared_ptr<Session>& shared, S
     const double write = medianMs(5, [&] { writeOneNote(other, ++number); });
     report(("F5 after one change, " + QByteArray(engine) + ", " + size + ", to full rebuild")
                .constData(),
-           std::max(0.0, refresh - write), "ms", full, "<= 0.1");
+           std::max(0.0, refresh - write), "ms", full, large ? "<= 0.1" : "");
     TopikListe->Rebuild();
 }
 
@@ -263,7 +266,7 @@ void benchMarks(const std::shared_ptr<Session>& shared, int count)
     std::printf("marked nodes: %d\n", TopikListe->Marks.count());
     report(("full rebuild with 1,000 marked, " + QByteArray::number(count) + " notes, to unmarked")
                .constData(),
-           marked, "ms", plain, "<= 1.1");
+           marked, "ms", plain, count >= 100000 ? "<= 1.1" : "");
 }
 
 // Notes written one per transaction, as the program saves them; milliseconds per note.
@@ -305,6 +308,27 @@ void benchJournalWrites(const QString& folder)
         session.execSql(QStringLiteral("DROP TRIGGER notiz_%1_journal").arg(QLatin1String(event)));
     const double without = writeMs(session, count);
     report("a note written with the journal, to without", with, "ms", without);
+}
+
+// A server at work has settled the journal's entries of the notes just filled (a minute)
+// and vacuumed their table, which lets it count rows from the index alone: the figures
+// wait for both, two minutes at most.
+void waitForAutovacuum(Session& session)
+{
+    std::printf("waiting a minute for the journal to settle and for the server's autovacuum\n");
+    std::fflush(stdout);
+    QElapsedTimer waited;
+    waited.start();
+    QThread::sleep(61);
+    while (waited.elapsed() < 120000) {
+        QSqlQuery query = session.prepare(QStringLiteral(
+            "SELECT n_ins_since_vacuum FROM pg_stat_user_tables WHERE relname = 'notiz'"));
+        session.exec(query);
+        if (query.next() && query.value(0).toLongLong() < 1000)
+            return;
+        QThread::msleep(500);
+    }
+    std::printf("not vacuumed after two minutes: the figures are of a table just filled\n");
 }
 
 DatabaseLocation sqliteAt(const QString& path, const QString& alias)
@@ -385,6 +409,7 @@ int main(int argc, char** argv)
         std::printf("\n%d notes on PostgreSQL\n", count);
         auto session = filledDatabase(*postgres, count, 200, currentLoginName());
         auto other = std::make_shared<Session>(*postgres);
+        waitForAutovacuum(*session);
         TTaskMainForm tray;
         benchRebuilds("PostgreSQL", session, *other, count);
         if (tray.Watcher()) {

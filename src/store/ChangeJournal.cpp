@@ -83,7 +83,28 @@ QString ChangeJournal::keyOf(const QString& zeitmarke, const QString& absender,
 QString ChangeJournal::keyOf(const QDateTime& zeitmarke, const QString& absender,
                              const QString& betref)
 {
-    return keyOf(zeitmarke.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), absender, betref);
+    if (!zeitmarke.isValid())
+        return keyOf(QString(), absender, betref);
+    // "yyyy-MM-dd HH:mm:ss" by hand: a tree with many marks asks for thousands of keys.
+    const QDate date = zeitmarke.date();
+    const QTime time = zeitmarke.time();
+    if (date.year() < 0 || date.year() > 9999)
+        return keyOf(zeitmarke.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), absender, betref);
+    char16_t text[19];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, time.hour(), 2);
+    put(14, time.minute(), 2);
+    put(17, time.second(), 2);
+    text[4] = text[7] = u'-';
+    text[10] = u' ';
+    text[13] = text[16] = u':';
+    return keyOf(QString(reinterpret_cast<const QChar*>(text), 19), absender, betref);
 }
 
 } // namespace zettlix
