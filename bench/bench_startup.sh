@@ -66,7 +66,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 report() {
     awk -v what="$1" -v value="$2" -v unit="$3" -v floor="$4" -v goal="$5" 'BEGIN {
         ratio = floor != 0 ? sprintf("%.4g", value / floor) : "-"
-        printf "%-58s %12.3f %s (ratio %s to %.3f, goal %s)\n", what, value, unit, ratio, floor, goal
+        printf "%-58s %12.3f %s (ratio %s to %.3f%s)\n", what, value, unit, ratio, floor, goal == "" ? "" : ", goal " goal
         printf "FIGURE\t%s\t%.6g\t%s\t%.6g\t%s\t%s\n", what, value, unit, floor, ratio, goal
     }'
 }
@@ -98,5 +98,6 @@ floor_mib=$(awk -v k="$(median "${bare_kib[@]}")" 'BEGIN { print k / 1024 }')
 printf '%-58s %12.3f %s\n' "bare Qt tray program: start to docked (floor)" "$floor_ms" ms
 report "Zettlix: start to docked" "$(median "${zettlix_ms[@]}")" ms "$floor_ms" "<= 1.2"
 printf '%-58s %12.3f %s\n' "bare Qt tray program: peak memory once docked (floor)" "$floor_mib" MiB
+# No goal: the program links its store and its windows, which the bare one does not.
 report "Zettlix: peak memory once docked" \
-    "$(awk -v k="$(median "${zettlix_kib[@]}")" 'BEGIN { print k / 1024 }')" MiB "$floor_mib" "<= 1.2"
+    "$(awk -v k="$(median "${zettlix_kib[@]}")" 'BEGIN { print k / 1024 }')" MiB "$floor_mib" ""

@@ -54,6 +54,17 @@ int digits(QStringView text, qsizetype at, qsizetype count)
 
 } // namespace
 
+std::optional<std::pair<QDate, QTime>> Engine::decodeStampText(QStringView text)
+{
+    if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || text[13] != u':')
+        return std::nullopt;
+    const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return std::pair(date, time);
+}
+
 QDateTime Engine::decodeDateTime(const QVariant& value)
 {
     if (value.isNull())
@@ -63,12 +74,8 @@ QDateTime Engine::decodeDateTime(const QVariant& value)
         return QDateTime(stamp.date(), stamp.time(), Qt::UTC);
     }
     const QString text = value.toString();
-    if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':') {
-        const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
-        const QTime time(digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2));
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::UTC);
-    }
+    if (const auto stamp = decodeStampText(text))
+        return QDateTime(stamp->first, stamp->second, Qt::UTC);
     const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate);
     return QDateTime(stamp.date(), stamp.time(), Qt::UTC);
 }

@@ -8,6 +8,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QSqlDatabase;
 
@@ -113,6 +115,9 @@ public:
     // lookup is made for each row.
     static QString encodeDateTime(const QDateTime& value);
     static QDateTime decodeDateTime(const QVariant& value);
+    // The text "yyyy-MM-dd HH:mm:ss" (and whatever follows) as date and time, read by
+    // hand; nothing for any other form.
+    static std::optional<std::pair<QDate, QTime>> decodeStampText(QStringView text);
 };
 
 } // namespace zettlix

@@ -84,30 +84,11 @@ qint64 TopicRows::secondsOf(const QDateTime& wallClock)
 
 qint64 TopicRows::secondsOf(const QVariant& stored)
 {
-    // The engines' text "yyyy-MM-dd HH:mm:ss" is read by hand: it comes once a note.
-    if (stored.metaType().id() == QMetaType::QString) {
-        const QString text = stored.toString();
-        const auto digits = [&text](qsizetype at, qsizetype count) {
-            int value = 0;
-            for (qsizetype i = at; i < at + count; ++i) {
-                const char16_t c = text[i].unicode();
-                if (c < u'0' || c > u'9')
-                    return -1;
-                value = value * 10 + (c - u'0');
-            }
-            return value;
-        };
-        if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && text[13] == u':' &&
-            text[16] == u':') {
-            const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
-            const int hour = digits(11, 2);
-            const int minute = digits(14, 2);
-            const int second = digits(17, 2);
-            if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
-                second >= 0 && second < 60)
-                return date.toJulianDay() * SecondsPerDay + hour * 3600 + minute * 60 + second;
-        }
-    }
+    // The engines' text is read without a QDateTime: it comes once a note.
+    if (stored.metaType().id() == QMetaType::QString)
+        if (const auto stamp = Engine::decodeStampText(stored.toString()))
+            return stamp->first.toJulianDay() * SecondsPerDay +
+                   stamp->second.msecsSinceStartOfDay() / 1000;
     return secondsOf(Engine::decodeDateTime(stored));
 }
 
