@@ -371,6 +371,8 @@ int main(int argc, char** argv)
         const QString path = home->filePath(QStringLiteral("data/zettlix/Zettlix.db"));
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile::remove(path);
+        // A new database at the same place: what the user saw of the last one goes too.
+        QDir(home->filePath(QStringLiteral("state"))).removeRecursively();
         std::printf("\n%d notes (half of them anna's, a fifth private), texts of 200 characters\n",
                     count);
         std::fflush(stdout);
