@@ -204,9 +204,9 @@ void TestZettlixForm::newNoteKeepsTheTimeOfOpening()
         dialog.Betref->setText(QString(60, u'b'));
         dialog.Notiz->setPlainText(u"Zeile 1\nZeile 2"_s);
         dialog.Privat->setChecked(true);
-        dialog.OKButton->click();
+        NotesFixture::click(dialog.OKButton);
     });
-    f->form().NeuButton->click();
+    NotesFixture::click(f->form().NeuButton);
     QVERIFY(!EingabeForm);
     QCOMPARE(f->count(), 1);
     QCOMPARE(f->treeText(), u"Zettlix(Privat(%1))"_s.arg(QString(50, u'b')));
@@ -266,9 +266,9 @@ void TestZettlixForm::newNoteRefusals()
     whenShown<TEingabeForm>([&](TEingabeForm& dialog) {
         dialog.Zeitmarke->setText(dateTimeToText(second)); // opened within the same second
         dialog.Betref->setText(subject);
-        dialog.OKButton->click();
+        NotesFixture::click(dialog.OKButton);
     });
-    f->form().NeuButton->click();
+    NotesFixture::click(f->form().NeuButton);
     QVERIFY(!EingabeForm); // the dialog closed
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, text);
@@ -280,9 +280,9 @@ void TestZettlixForm::newNoteRefusals()
     // Abbrechen writes nothing.
     whenShown<TEingabeForm>([&](TEingabeForm& dialog) {
         dialog.Betref->setText(u"verworfen"_s);
-        dialog.AbbrechenButton->click();
+        NotesFixture::click(dialog.AbbrechenButton);
     });
-    f->form().NeuMenuItem->trigger();
+    f->chooseMenuItem(f->form().NeuMenuItem);
     QCOMPARE(f->count(), 1);
 }
 
@@ -317,9 +317,9 @@ void TestZettlixForm::optionsDialogWritesTheOption()
         if (byCloseBox)
             dialog.close();
         else
-            dialog.OKButton->click();
+            NotesFixture::click(dialog.OKButton);
     });
-    f->form().OptionMenuItem->trigger();
+    f->chooseMenuItem(f->form().OptionMenuItem);
     QCOMPARE(shownTicked, !before.isNull());
     QVERIFY(!escapeClosed);
     QVERIFY(!OptionForm);
@@ -335,9 +335,9 @@ void TestZettlixForm::optionsWriteFailureKeepsTheOption()
     f->openWindow();
     whenShown<TOptionForm>([&](TOptionForm& dialog) {
         dialog.MessageBoxCheckBox->setChecked(false);
-        dialog.OKButton->click();
+        NotesFixture::click(dialog.OKButton);
     });
-    f->form().OptionMenuItem->trigger();
+    f->chooseMenuItem(f->form().OptionMenuItem);
     QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(f->boxes().shown[0].text, u"Unable to write to Zettlix.ini."_s);
     QCOMPARE(f->boxes().shown[0].caption, u"Zettlix"_s);
