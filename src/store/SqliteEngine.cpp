@@ -282,33 +282,36 @@ void SqliteEngine::endWriting(Session& session)
     session.execSql(QStringLiteral("DELETE FROM zettlix_writer"));
 }
 
-void SqliteEngine::addLookupIndex(Session& session)
+void SqliteEngine::addCompatible(Session& session, const QString& name, const QString& sql)
 {
-    // Finds a note by the time stamp the tree shows, in whatever form it was stored. Older
-    // programs on the same file keep it up to date as any index; one that cannot write the
-    // file looks notes up without it.
-    if (m_readOnly || pragma(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                     "name = 'notiz_zeitmarke'"))
-                              .toInt() > 0)
+    // Older programs on the same file live with it as with any index or trigger; one that
+    // cannot write the file does without it.
+    if (m_readOnly ||
+        pragma(session,
+               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '%1'").arg(name))
+                .toInt() > 0)
         return;
     try {
-        session.execSql(QStringLiteral("CREATE INDEX IF NOT EXISTS notiz_zeitmarke ON notiz "
-                                       "(substr(replace(\"Zeitmarke\", 'T', ' '), 1, 19))"));
+        session.execSql(sql);
     } catch (const EDatabaseError&) {
     }
+}
+
+void SqliteEngine::addLookupIndex(Session& session)
+{
+    // Finds a note by the time stamp the tree shows, in whatever form it was stored.
+    addCompatible(session, QStringLiteral("notiz_zeitmarke"),
+                  QStringLiteral("CREATE INDEX IF NOT EXISTS notiz_zeitmarke ON notiz "
+                                 "(substr(replace(\"Zeitmarke\", 'T', ' '), 1, 19))"));
 }
 
 void SqliteEngine::addMovedTimeEntry(Session& session)
 {
     // A note's time stamp changed by hand leaves its old time behind: that note is gone
-    // from there, which a reader of the journal learns from an entry of its own. Older
-    // programs on the same file run it as any trigger.
-    if (m_readOnly || pragma(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                     "name = 'notiz_time_journal'"))
-                              .toInt() > 0)
-        return;
-    try {
-        session.execSql(QStringLiteral(
+    // from there, which a reader of the journal learns from an entry of its own.
+    addCompatible(
+        session, QStringLiteral("notiz_time_journal"),
+        QStringLiteral(
             R"(CREATE TRIGGER IF NOT EXISTS notiz_time_journal AFTER UPDATE OF "Zeitmarke" ON notiz
                WHEN OLD."Zeitmarke" IS NOT NEW."Zeitmarke"
                BEGIN
@@ -316,8 +319,6 @@ void SqliteEngine::addMovedTimeEntry(Session& session)
                  VALUES (strftime('%Y-%m-%d %H:%M:%S', 'now'), 'deleted', OLD."Zeitmarke",
                          OLD."Absender", OLD."Betref", OLD."Privat", (SELECT who FROM zettlix_writer));
                END)"));
-    } catch (const EDatabaseError&) {
-    }
 }
 
 void SqliteEngine::startChangeHints(Session& session, std::function<void()> hint)

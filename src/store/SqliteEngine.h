@@ -47,6 +47,8 @@ private:
     static void createTables(Session& session);
     static void createJournal(Session& session);
     void rememberFile(const QString& fileName);
+    // Adds a schema object that older programs can live with, where it is missing.
+    void addCompatible(Session& session, const QString& name, const QString& sql);
     void addLookupIndex(Session& session);
     void addMovedTimeEntry(Session& session);
     void watchWal();
