@@ -501,11 +501,11 @@ void TestZettlixForm::dialogsOpenInTheMiddleOfTheScreen()
         shown.reject();
     });
     if (dialog == u"Info")
-        f->form().UeberMenuItem->trigger();
+        f->chooseMenuItem(f->form().UeberMenuItem);
     else if (dialog == u"Neu")
         NotesFixture::click(f->form().NeuButton);
     else
-        f->form().OptionMenuItem->trigger();
+        f->chooseMenuItem(f->form().OptionMenuItem);
     const QPoint screen = f->form().screen()->availableGeometry().center();
     QVERIFY2((centre - screen).manhattanLength() <= 4,
              qPrintable(u"at %1,%2, screen centre %3,%4"_s.arg(centre.x())
@@ -519,14 +519,17 @@ void TestZettlixForm::aboutOpensOnceFromEitherPlace()
     f->openWindow();
     int dialogs = 0;
     whenShown<TAboutBox>([&](TAboutBox& box) {
+        // Both ways again, while the box is open. A person cannot reach the window's menu
+        // under the modal box; QTest's events would go past the modality that keeps
+        // them, so the actions are triggered as a shortcut or the tray would.
         f->form().UeberMenuItem->trigger();
         f->tray().AboutMenuItem().trigger();
         for (QWidget* widget : QApplication::topLevelWidgets())
             dialogs += qobject_cast<TAboutBox*>(widget) && widget->isVisible();
         QCOMPARE(box.parentWidget(), &f->form());
-        box.OKButton().click();
+        NotesFixture::click(&box.OKButton());
     });
-    f->form().UeberMenuItem->trigger();
+    f->chooseMenuItem(f->form().UeberMenuItem);
     QCOMPARE(dialogs, 1);
     QVERIFY(!f->tray().AboutOpen());
 }
