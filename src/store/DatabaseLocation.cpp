@@ -14,25 +14,86 @@
 
 namespace zettlix {
 
+namespace {
+
+// A password given as a parameter (keyword=value, where the driver also takes a semicolon
+// between parameters), in a URI's user information, or as a URI's parameter.
+const QRegularExpression& keywordPassword()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((^|[\s;])(password\s*=\s*)('(?:[^'\\]|\\.)*'|[^\s;]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression& uriUserPassword()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((postgres(?:ql)?://[^:@/?#\s;"]*:)[^@/?#\s"]*@)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression& uriParameterPassword()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(([?&]password=)[^&#\s;"]*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// The passwords as written, and as libpq reads them: unquoted, percent-decoded.
+QStringList passwordsIn(const QString& connection)
+{
+    QStringList found;
+    const auto add = [&found](const QString& value) {
+        // A message may repeat them in any of these forms.
+        for (const QString& form :
+             {value, QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()))})
+            if (!form.isEmpty() && !found.contains(form))
+                found.append(form);
+    };
+    for (auto match = keywordPassword().globalMatch(connection); match.hasNext();) {
+        QString value = match.next().captured(3);
+        add(value);
+        if (value.startsWith(u'\'') && value.endsWith(u'\'') && value.size() >= 2) {
+            value = value.mid(1, value.size() - 2);
+            value.replace(QStringLiteral("\\'"), QStringLiteral("'"))
+                .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            add(value);
+        }
+    }
+    static const QRegularExpression uriUser(
+        QStringLiteral(R"(postgres(?:ql)?://[^:@/?#\s;"]*:([^@/?#\s"]*)@)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression uriParameter(QStringLiteral(R"([?&]password=([^&#\s;"]*))"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpression* pattern : {&uriUser, &uriParameter})
+        for (auto match = pattern->globalMatch(connection); match.hasNext();)
+            add(match.next().captured(1));
+    return found;
+}
+
+} // namespace
+
+QString DatabaseLocation::withoutSecrets(QString text) const
+{
+    text.replace(uriUserPassword(), QStringLiteral("\\1***@"));
+    text.replace(uriParameterPassword(), QStringLiteral("\\1***"));
+    text.replace(keywordPassword(), QStringLiteral("\\1\\2***"));
+    if (kind != Kind::Postgres)
+        return text;
+    // What the patterns miss, such as a driver's message that quotes a broken parameter.
+    // A password this short is masked by the patterns alone: replacing it everywhere
+    // would garble the message and tell its length anyway.
+    for (const QString& password : passwordsIn(connection))
+        if (password.size() >= 4)
+            text.replace(password, QStringLiteral("***"));
+    return text;
+}
+
 QString DatabaseLocation::describe() const
 {
-    // A password written into the connection parameters is never shown, in any form
-    // libpq takes: keyword=value, a URI's user information, a URI's parameter.
-    static const QRegularExpression keyword(
-        QStringLiteral(R"((^|\s)(password\s*=\s*)('(?:[^'\\]|\\.)*'|\S+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression uriUser(
-        QStringLiteral(R"(^(postgres(?:ql)?://[^:@/?#]*:)[^@/?#]*@)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression uriParameter(QStringLiteral(R"(([?&]password=)[^&#]*)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    QString where = kind == Kind::Sqlite ? path : connection;
-    if (uriUser.match(where).hasMatch() || where.contains(u"://")) {
-        where.replace(uriUser, QStringLiteral("\\1***@"));
-        where.replace(uriParameter, QStringLiteral("\\1***"));
-    } else {
-        where.replace(keyword, QStringLiteral("\\1\\2***"));
-    }
+    const QString where = withoutSecrets(kind == Kind::Sqlite ? path : connection);
     if (configFile.isEmpty())
         return QStringLiteral("database \"%1\" (%2)").arg(alias, where);
     return QStringLiteral("database \"%1\" (%2, set in %3)").arg(alias, where, configFile);

@@ -26,6 +26,9 @@ struct DatabaseLocation
 
     // For messages: the alias, where it points and who said so.
     QString describe() const;
+    // The text with every password of the connection masked: in any form libpq takes,
+    // and wherever a message repeats it.
+    QString withoutSecrets(QString text) const;
 };
 
 // The alias configuration: a file "zettlix/aliases.conf" in the XDG configuration

@@ -1,15 +1,13 @@
 #include "SeenChanges.h"
 
 #include "DatabaseLocation.h"
+#include "StateFolder.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -22,14 +20,8 @@ namespace {
 constexpr qint64 LateCommitSeconds = 60;
 // How long the database keeps its journal.
 constexpr int JournalDays = 30;
-
-QString stateFolder()
-{
-    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    return (QDir::isAbsolutePath(state) ? state
-                                        : QDir::homePath() + QStringLiteral("/.local/state")) +
-           QStringLiteral("/zettlix");
-}
+// Far more than a month of marks; a larger file is no state of ours.
+constexpr qint64 LargestStateFile = 64 << 20;
 
 // The database as one text, whichever alias names it.
 QString identityOf(const DatabaseLocation& location)
@@ -39,7 +31,10 @@ QString identityOf(const DatabaseLocation& location)
         return QStringLiteral("sqlite:") +
                (file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
     }
-    return QStringLiteral("postgresql:") + location.connection.simplified();
+    // Without its password: the name of a file must not give it away, and a new
+    // password is the same database.
+    return QStringLiteral("postgresql:") +
+           location.withoutSecrets(location.connection).simplified();
 }
 
 } // namespace
@@ -49,18 +44,23 @@ SeenChanges::SeenChanges(const DatabaseLocation& location, QString user)
 {
     const QByteArray hash = QCryptographicHash::hash(
         (identityOf(location) + u'\n' + m_user).toUtf8(), QCryptographicHash::Sha256);
-    m_fileName = stateFolder() + QStringLiteral("/seen-") +
-                 QString::fromLatin1(hash.toHex().left(24)) + QStringLiteral(".json");
+    m_fileName = QStringLiteral("seen-") + QString::fromLatin1(hash.toHex().left(24)) +
+                 QStringLiteral(".json");
     load();
+}
+
+QString SeenChanges::filePath() const
+{
+    return StateFolder::filePath(m_fileName);
 }
 
 void SeenChanges::load()
 {
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const PlainFile file = StateFolder::read(m_fileName, LargestStateFile);
+    if (file.status != PlainFile::Status::Read)
         return;
     // A broken file is as good as none: the marks start afresh.
-    const QJsonObject state = QJsonDocument::fromJson(file.read(64 << 20)).object();
+    const QJsonObject state = QJsonDocument::fromJson(file.content).object();
     if (!state.value(QLatin1String("settled")).isDouble())
         return;
     m_settled = qint64(state.value(QLatin1String("settled")).toDouble());
@@ -82,7 +82,6 @@ void SeenChanges::load()
 
 void SeenChanges::save() const
 {
-    QDir().mkpath(stateFolder());
     QJsonObject seen;
     for (auto it = m_seen.begin(); it != m_seen.end(); ++it)
         seen.insert(it.key(), double(it.value()));
@@ -96,11 +95,11 @@ void SeenChanges::save() const
                             {QStringLiteral("seen"), seen},
                             {QStringLiteral("marks"), marks}};
     // Written whole or not at all: a crash leaves the last state.
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(state).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
-        qWarning("Zettlix cannot remember the changes seen in %s",
-                 qPrintable(QDir::toNativeSeparators(m_fileName)));
+    const QString error =
+        StateFolder::write(m_fileName, QJsonDocument(state).toJson(QJsonDocument::Compact));
+    if (!error.isEmpty())
+        qWarning("Zettlix cannot remember the changes seen in %s: %s",
+                 qPrintable(StateFolder::filePath(m_fileName)), qPrintable(error));
 }
 
 void SeenChanges::begin(Session& session)

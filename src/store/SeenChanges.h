@@ -28,13 +28,14 @@ public:
     // The user has looked at the note.
     void clear(const QString& noteKey);
 
-    QString fileName() const { return m_fileName; }
+    // Where it is remembered.
+    QString filePath() const;
 
 private:
     void load();
     void save() const;
 
-    QString m_fileName;
+    QString m_fileName; // in the state folder
     QString m_description;
     QString m_user;
     // Every entry up to this number has been read for good; its marks are kept below.

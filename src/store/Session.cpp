@@ -111,11 +111,14 @@ void Session::open()
                 .arg(m_location.describe(), m_engine->driverName()));
     QSqlDatabase db = QSqlDatabase::addDatabase(m_engine->driverName(), m_connectionName);
     m_engine->prepareConnection(db, m_location);
-    if (!db.open())
-        throw EDBEngineError(QStringLiteral("Cannot open %1: %2")
-                                 .arg(m_location.describe(),
-                                      m_engine->openFailure(db.lastError().text(), m_location)),
-                             {{EngineErrorCode::Unavailable, db.lastError().text()}});
+    if (!db.open()) {
+        // The driver may repeat the connection parameters, a password among them.
+        const QString driverText = m_location.withoutSecrets(db.lastError().text());
+        throw EDBEngineError(
+            QStringLiteral("Cannot open %1: %2")
+                .arg(m_location.describe(), m_engine->openFailure(driverText, m_location)),
+            {{EngineErrorCode::Unavailable, driverText}});
+    }
     try {
         m_engine->afterOpen(*this);
     } catch (const EDBEngineError& e) {
@@ -147,11 +150,14 @@ void Session::reconnect()
     QSqlDatabase db = database();
     db.close();
     m_engine->prepareConnection(db, m_location);
-    if (!db.open())
-        throw EDBEngineError(QStringLiteral("Cannot reach %1: %2")
-                                 .arg(m_location.describe(),
-                                      m_engine->openFailure(db.lastError().text(), m_location)),
-                             {{EngineErrorCode::Unavailable, db.lastError().text()}});
+    if (!db.open()) {
+        // The driver may repeat the connection parameters, a password among them.
+        const QString driverText = m_location.withoutSecrets(db.lastError().text());
+        throw EDBEngineError(
+            QStringLiteral("Cannot reach %1: %2")
+                .arg(m_location.describe(), m_engine->openFailure(driverText, m_location)),
+            {{EngineErrorCode::Unavailable, driverText}});
+    }
     m_connectionLost = false;
     ++m_generation;
     m_engine->afterOpen(*this);
@@ -197,7 +203,8 @@ void Session::raise(const QSqlError& error) const
         m_connectionLost = true;
         code = EngineErrorCode::Unavailable;
     }
-    QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    QString message = m_location.withoutSecrets(
+        error.databaseText().isEmpty() ? error.text() : error.databaseText());
     if (code == EngineErrorCode::KeyViolation)
         message = QStringLiteral("Key violation");
     else if (code == EngineErrorCode::Locked)

@@ -29,7 +29,8 @@ constexpr int Locked = 6;
 constexpr int ReadOnly = 8;
 
 // A new database in a group-writable folder (one that several users share) is created
-// group-writable; SQLite gives its -wal and -shm files the same mode.
+// for the group, otherwise for its user alone; never for anybody else, whatever the
+// umask. SQLite gives its -wal and -shm files the same mode.
 void createDatabaseFile(const QString& path, const DatabaseLocation& location)
 {
     const QFileInfo info(path);
@@ -47,7 +48,8 @@ void createDatabaseFile(const QString& path, const DatabaseLocation& location)
     };
     const bool shared =
         ::stat(QFile::encodeName(dir).constData(), &dirStat) == 0 && (dirStat.st_mode & S_IWGRP);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
             return;
@@ -55,9 +57,12 @@ void createDatabaseFile(const QString& path, const DatabaseLocation& location)
             QStringLiteral("Cannot create %1: %2")
                 .arg(location.describe(), QString::fromLocal8Bit(std::strerror(errno))));
     }
-    if (shared)
-        ::fchmod(fd, 0664);
+    const int modeError = ::fchmod(fd, shared ? 0660 : 0600) == 0 ? 0 : errno;
     ::close(fd);
+    if (modeError != 0)
+        throw EDatabaseError(
+            QStringLiteral("Cannot create %1: %2")
+                .arg(location.describe(), QString::fromLocal8Bit(std::strerror(modeError))));
 }
 
 bool writable(const QString& path)

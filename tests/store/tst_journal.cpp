@@ -1,12 +1,17 @@
 #include "ChangeJournal.h"
+#include "DatabaseLocation.h"
 #include "Errors.h"
 #include "SeenChanges.h"
 #include "Session.h"
 #include "TempConfig.h"
 #include "TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace zettlix;
 using namespace Qt::StringLiterals;
@@ -29,6 +34,8 @@ private Q_SLOTS:
     void settledMarksAreKeptForAMonth();
     void privateEntriesAreTheAuthorsAlone();
     void onlyTheTriggerWritesTheJournal();
+    void stateIsTheUsersAlone_data();
+    void stateIsTheUsersAlone();
 
 private:
     void needsPostgres();
@@ -215,16 +222,16 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
 
     // Another user's state is their own; a broken file starts afresh, with no marks.
     SeenChanges anna(m_db->location(), u"anna"_s);
-    QVERIFY(anna.fileName() != bert->fileName());
+    QVERIFY(anna.filePath() != bert->filePath());
     {
-        QFile file(bert->fileName());
+        QFile file(bert->filePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{ not json");
     }
     bert = std::make_unique<SeenChanges>(m_db->location(), u"bert"_s);
     bert->refresh(*m_bert);
     QCOMPARE(marks(*bert), QStringList());
-    QVERIFY(bert->fileName().startsWith(m_config->stateDir() + u"/zettlix/"_s));
+    QVERIFY(bert->filePath().startsWith(m_config->stateDir() + u"/zettlix/"_s));
 }
 
 void TestJournal::settledMarksAreKeptForAMonth()
@@ -259,6 +266,50 @@ void TestJournal::settledMarksAreKeptForAMonth()
     SeenChanges again(m_db->location(), u"bert"_s);
     again.refresh(*m_bert);
     QCOMPARE(subjects(again), QStringList({u"Jetzt"_s, u"Vor zwei Stunden"_s}));
+}
+
+void TestJournal::stateIsTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::newRow("keyword=value") << "host=db password=%1 dbname=z";
+    QTest::newRow("semicolons") << "host=db;password=%1;dbname=z";
+    QTest::newRow("URI") << "postgresql://anna:%1@db/z";
+    QTest::newRow("URI parameter") << "postgresql://db/z?password=%1";
+    QTest::newRow("URI as the database name") << "dbname=postgresql://anna:%1@db/z";
+}
+
+void TestJournal::stateIsTheUsersAlone()
+{
+    QFETCH(QString, connection);
+    const auto modeOf = [](const QString& path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                       : -1;
+    };
+    const mode_t oldMask = ::umask(0022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+    // An older Zettlix made the folder open to others.
+    const QString folder = m_config->stateDir() + u"/zettlix"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+
+    DatabaseLocation location = m_db->location();
+    location.kind = DatabaseLocation::Kind::Postgres;
+    location.connection = connection.arg(u"Geheim-5150"_s);
+    DatabaseLocation newPassword = location;
+    newPassword.connection = connection.arg(u"Anderes-0815"_s);
+    SeenChanges bert(location, u"bert"_s);
+    // The name tells nothing of the password: another one names the same file.
+    QCOMPARE(bert.filePath(), SeenChanges(newPassword, u"bert"_s).filePath());
+    bert.begin(*m_bert);
+    QFile file(bert.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains("bert") && !content.contains("Geheim"), content.constData());
+    QCOMPARE(modeOf(bert.filePath()), 0600);
+    QCOMPARE(modeOf(folder), 0700);
 }
 
 void TestJournal::privateEntriesAreTheAuthorsAlone()

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void serverMustKnowTheLoginName();
     void messagesNeverShowAPassword_data();
     void messagesNeverShowAPassword();
+    void driverMessagesNeverShowAPassword_data();
+    void driverMessagesNeverShowAPassword();
     void notificationsCarryNoNoteContent();
     void aReadOnlySpellEnds();
 };
@@ -287,9 +290,14 @@ void TestSession::unusableLocationsFailClearly()
 void TestSession::sharedFolderGetsGroupWritableFiles_data()
 {
     QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("mask");
     QTest::addColumn<int>("fileMode");
-    QTest::newRow("group-writable folder") << 02775 << 0664;
-    QTest::newRow("private folder") << 0755 << 0644;
+    // Whatever the umask, nobody outside the group reads the notes.
+    QTest::newRow("group folder, umask 0002") << 02770 << 0002 << 0660;
+    QTest::newRow("group folder, umask 0022") << 02775 << 0022 << 0660;
+    QTest::newRow("sticky group folder") << 03770 << 0022 << 0660;
+    QTest::newRow("private folder, umask 0002") << 0755 << 0002 << 0600;
+    QTest::newRow("private folder, umask 0022") << 0700 << 0022 << 0600;
 }
 
 void TestSession::sharedFolderGetsGroupWritableFiles()
@@ -297,21 +305,20 @@ void TestSession::sharedFolderGetsGroupWritableFiles()
     if (TestDatabase::isPostgres())
         QSKIP("SQLite only");
     QFETCH(int, folderMode);
+    QFETCH(int, mask);
     QFETCH(int, fileMode);
     TempXdg xdg;
     const QString dir = xdg.path(u"group"_s);
     QDir().mkpath(dir);
     QVERIFY(::chmod(QFile::encodeName(dir).constData(), mode_t(folderMode)) == 0);
     xdg.writeConfig(u"config"_s, "[Zettlix]\nPath=" + dir.toUtf8() + "/Zettlix.db\n");
-    const mode_t oldMask = ::umask(022);
-    {
-        Session session(AliasConfig::resolve(u"Zettlix"_s));
-        session.execSql(
-            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, FALSE))"_s);
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QCOMPARE(modeOf(dir + u"/Zettlix.db"_s + QLatin1String(suffix)), fileMode);
-    }
-    ::umask(oldMask);
+    const mode_t oldMask = ::umask(mode_t(mask));
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+    Session session(AliasConfig::resolve(u"Zettlix"_s));
+    session.execSql(
+        uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'a', 'b', NULL, FALSE))"_s);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QCOMPARE(modeOf(dir + u"/Zettlix.db"_s + QLatin1String(suffix)), fileMode);
 }
 
 void TestSession::waitsForAnotherWriter()
@@ -493,6 +500,11 @@ void TestSession::messagesNeverShowAPassword_data()
         << "postgresql://db/zettlix?sslmode=require&password=***&user=anna";
     QTest::newRow("URI, no password") << "postgresql://anna@db:5432/zettlix"
                                       << "postgresql://anna@db:5432/zettlix";
+    // The driver takes a semicolon for a space.
+    QTest::newRow("semicolons") << "host=db;password=geheim;dbname=z"
+                                << "host=db;password=***;dbname=z";
+    QTest::newRow("URI as the database name") << "host=db dbname=postgresql://anna:geheim@db/z"
+                                              << "host=db dbname=postgresql://anna:***@db/z";
 }
 
 void TestSession::messagesNeverShowAPassword()
@@ -506,6 +518,38 @@ void TestSession::messagesNeverShowAPassword()
     location.configFile = u"/etc/xdg/zettlix/aliases.conf"_s;
     QCOMPARE(location.describe(),
              u"database \"Zettlix\" (%1, set in /etc/xdg/zettlix/aliases.conf)"_s.arg(shown));
+}
+
+void TestSession::driverMessagesNeverShowAPassword_data()
+{
+    QTest::addColumn<QString>("connection");
+    // Each is refused by the driver, whose message repeats what it was given.
+    QTest::newRow("broken URI") << "postgresql://anna:Geheim-5150@no host/z";
+    QTest::newRow("URI as the database name")
+        << "dbname=postgresql://anna:Geheim-5150@%2Fnowhere/z";
+    QTest::newRow("percent-encoded") << "postgresql://anna:Geheim%2D5150@%2Fnowhere/z";
+    QTest::newRow("semicolons") << "host=/nowhere;password=Geheim-5150;dbname=z";
+    QTest::newRow("quoted, broken") << "host=/nowhere password='Geheim-5150";
+}
+
+void TestSession::driverMessagesNeverShowAPassword()
+{
+    QFETCH(QString, connection);
+    DatabaseLocation location;
+    location.alias = u"Zettlix"_s;
+    location.kind = DatabaseLocation::Kind::Postgres;
+    location.connection = connection;
+    location.configFile = u"/etc/xdg/zettlix/aliases.conf"_s;
+    QString error;
+    try {
+        Session session(location);
+    } catch (const EDBEngineError& e) {
+        error = e.message();
+        for (const EngineErrorEntry& info : e.errors())
+            error += u'\n' + info.message;
+    }
+    QVERIFY2(error.startsWith(u"Cannot open database \"Zettlix\""_s), qPrintable(error));
+    QVERIFY2(!error.contains(u"Geheim"_s), qPrintable(error));
 }
 
 void TestSession::notificationsCarryNoNoteContent()
