@@ -13,8 +13,10 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -242,7 +244,16 @@ void TTaskMainForm::ShowNotes(QObject*)
 void TTaskMainForm::ShowTrayMenu()
 {
     const QPoint mouse = QCursor::pos();
-    m_rechtsPopupMenu->popup(QPoint(mouse.x(), mouse.y() - 20));
+    QPoint at(mouse.x(), mouse.y() - 20);
+    // On a panel at the top of the screen there is no room above the mouse: the screen
+    // would push the menu down over the icon, where a second click lands on "Über ...".
+    // It opens below the icon instead.
+    const QScreen* screen = QGuiApplication::screenAt(mouse);
+    if (screen && at.y() < screen->geometry().top()) {
+        const QRect icon = m_trayIcon ? m_trayIcon->geometry() : QRect();
+        at.setY(icon.contains(mouse) ? icon.bottom() + 1 : mouse.y() + 1);
+    }
+    m_rechtsPopupMenu->popup(at);
     m_rechtsPopupMenu->activateWindow();
 }
 

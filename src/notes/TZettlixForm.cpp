@@ -25,6 +25,7 @@
 #include "TaskMainForm.h"
 #include "TopicsItemDelegate.h"
 #include "TopicsModel.h"
+#include "WindowFrame.h"
 #include "ZettlixFormShared.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace zettlix {
 
@@ -437,10 +439,12 @@ void TZettlixForm::FormCreate()
     // The values are applied as they stand, but the window is never larger than its
     // screen: a size of two thousand million pixels would take the machine down.
     IniFile settings(SettingsFileName.toString());
-    move(settings.read(SettingsKeys::Left), y());
+    m_storedPlace = QPoint(settings.read(SettingsKeys::Left), 0);
+    move(m_storedPlace.x(), y());
     m_outerSize.setWidth(std::min(settings.read(SettingsKeys::Width), availableSize().width()));
     resize(m_outerSize.width(), height());
-    move(x(), settings.read(SettingsKeys::Top));
+    m_storedPlace.setY(settings.read(SettingsKeys::Top));
+    move(x(), m_storedPlace.y());
     m_outerSize.setHeight(std::min(settings.read(SettingsKeys::Height), availableSize().height()));
     resize(width(), m_outerSize.height());
     SetGrabBarPosition(settings.read(SettingsKeys::BreiteTreeView));
@@ -464,7 +468,16 @@ void TZettlixForm::FormDestroy()
     // The hint handler writes into this window: it goes with it.
     app().setOnHint(m_savedOnHint);
 
-    const QRect outer = frameGeometry();
+    if (isVisible())
+        rememberOuterGeometry();
+    QRect outer = m_shownOuter;
+    // Where the compositor places windows, the window never learns its place: the stored
+    // one stays. A window that stands where it was put keeps the values it was put by,
+    // which a scale factor such as 1.5 could otherwise round by a pixel at every opening.
+    if (!WindowFrame::canPlaceWindows())
+        outer.moveTopLeft(m_storedPlace);
+    if (WindowFrame::sameUpToRounding(outer, QRect(m_storedPlace, m_outerSize)))
+        outer = QRect(m_storedPlace, m_outerSize);
     IniFile settings(SettingsFileName.toString());
     settings.write(SettingsKeys::Left, outer.left());
     settings.write(SettingsKeys::Width, outer.width());
@@ -492,12 +505,25 @@ QSize TZettlixForm::availableSize() const
     return at ? at->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
+void TZettlixForm::fitOuterSize()
+{
+    // The settings hold the outer size, frame included: the window manager tells the
+    // frame's size before the window is mapped, where it can.
+    QWindow* window = windowHandle();
+    if (!window || m_outerSize.isEmpty())
+        return;
+    const QPoint place = pos();
+    resize(WindowFrame::innerSize(m_outerSize, WindowFrame::expected(*window)));
+    // The place is the frame's: the window goes inside it.
+    window->setFramePosition(place);
+}
+
 void TZettlixForm::correctOuterSize()
 {
-    // The settings hold the outer size; the frame's size is known only once the window
-    // has one.
+    // A window manager that did not tell the frame's size before has drawn the frame
+    // by now.
     const QSize frame = frameGeometry().size() - size();
-    if (!frame.isEmpty() && !m_outerSize.isEmpty())
+    if (!frame.isEmpty() && !m_outerSize.isEmpty() && frameGeometry().size() != m_outerSize)
         resize(m_outerSize - frame);
 }
 
@@ -517,12 +543,21 @@ void TZettlixForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    fitOuterSize();
     QTimer::singleShot(0, this, [this] { correctOuterSize(); });
     dispatch(this, [this] { FormShow(); })();
 }
 
+void TZettlixForm::rememberOuterGeometry()
+{
+    // Measured while the window manager still frames the window: once hidden, it is no
+    // longer its window.
+    m_shownOuter = windowHandle() ? WindowFrame::outerGeometry(*windowHandle()) : frameGeometry();
+}
+
 void TZettlixForm::closeEvent(QCloseEvent* event)
 {
+    rememberOuterGeometry();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         Q_EMIT closed();

@@ -127,7 +127,9 @@ private:
     void attachTreeChangeHandler(bool attached);
     // Shows the marks of other users' changes: their count, and the bin's marks.
     void showMarks();
+    void fitOuterSize();
     void correctOuterSize();
+    void rememberOuterGeometry();
     void saveMemo();
     QSize availableSize() const;
     bool onNotesPage() const;
@@ -137,6 +139,8 @@ private:
     std::unique_ptr<DatasetTableModel> m_binModel;
     std::unique_ptr<BinMarksModel> m_binMarks;
     QSize m_outerSize;
+    QPoint m_storedPlace;
+    QRect m_shownOuter;
 };
 
 // The program-wide reference to the notes window while it exists.

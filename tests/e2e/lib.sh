@@ -51,7 +51,7 @@ e2e_wait() {
 e2e_start_x() {
     local fifo="$E2E_TMP/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$fifo" \
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768}x24" -noreset -nolisten tcp 3>"$fifo" \
         >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     local number
@@ -246,4 +246,47 @@ e2e_wait_icons_of() {
         sleep 0.2
     done
     e2e_fail "the icons did not dock and settle: $now"
+}
+
+# A desktop as people have it: a session bus with the accessibility bus, through which a
+# screen reader reads the windows, a window manager that draws frames (openbox) and a
+# tray. Call e2e_desktop_session "$@" first: it runs the test anew under a bus of its own.
+e2e_desktop_session() {
+    if [[ -z ${E2E_SESSION_BUS:-} ]]; then
+        export E2E_SESSION_BUS=1 E2E_TMP=$(mktemp -d)
+        exec dbus-run-session -- bash "$0" "$@"
+    fi
+}
+e2e_start_desktop() {
+    e2e_start_x
+    # The accessibility bus, started by the session bus when first asked for, and
+    # switched on as a screen reader switches it on.
+    e2e_wait 10 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.a11y.Bus.GetAddress || e2e_fail "no accessibility bus"
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method \
+        org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null ||
+        e2e_fail "the accessibility bus cannot be switched on"
+    if [[ ${1:-openbox} == openbox ]]; then
+        openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+        E2E_PIDS+=($!)
+        e2e_wait 10 e2e_window_manager_runs || e2e_fail "openbox did not start"
+    fi
+    e2e_start_tray
+}
+e2e_window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# Reads the program's windows as a screen reader does: e2e_atspi <command> [arguments]
+# (see atspi.py).
+e2e_atspi() {
+    timeout 20 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"
+}
+
+# The frame of a top-level window as the window manager draws it: "x y width height".
+e2e_frame() {
+    local id=$1 parent
+    while parent=$(xwininfo -id "$id" -children 2>/dev/null | awk '/Parent window id/ {print $4}') &&
+        [[ -n $parent && $(xwininfo -id "$parent" 2>/dev/null | grep -c 'root window') == 0 ]]; do
+        id=$parent
+    done
+    e2e_geometry "$id"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The tray icon on a real X server with a real tray host: it docks with its tip, shows
-# no window of its own, pops up its menu on a right click, opens exactly one About
+# no window of its own, pops up its menu on a right click (below the icon on a panel at
+# the top of the screen), opens exactly one About
 # dialog, and "Beenden" ends the program and removes the icon.
 source "$(dirname "$0")/lib.sh"
 ZETTLIX=$1
@@ -40,6 +41,10 @@ e2e_wait 5 e2e_windows_at_least 2 || e2e_fail "no menu on a right click"
 menu=$(e2e_windows | grep -vx "$ICON" | head -n 1)
 read -r mx my mw mh <<<"$(e2e_geometry "$menu")"
 ((mw > 40 && mh > 30)) || e2e_fail "menu of ${mw}x$mh"
+# The panel is at the top: no room for the menu 20 pixels above the mouse, so it opens
+# below the icon, never over it, and a second click lands on the icon.
+((my >= ICON_Y + ICON_H)) ||
+    e2e_fail "menu at $mx,$my covers the icon at $ICON_X,$ICON_Y ${ICON_W}x$ICON_H"
 xdotool key Escape
 e2e_wait 5 e2e_windows_exactly 1 || e2e_fail "Escape did not close the menu"
 
