@@ -13,6 +13,25 @@
     </message>
 </context>
 <context>
+    <name>OpenEdit</name>
+    <message>
+        <source>Ihre Änderungen an der Notiz „%1“ sind nicht gespeichert.</source>
+        <translation>Your changes to the note “%1” are not saved.</translation>
+    </message>
+    <message>
+        <source>&amp;Speichern</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Verwerfen</source>
+        <translation>&amp;Discard</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>TTopikListe</name>
     <message>
         <source>Privat</source>

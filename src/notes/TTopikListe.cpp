@@ -90,7 +90,7 @@ void TTopikListe::RebuildAll()
 
 bool TTopikListe::rebuildChanged(const QString& user)
 {
-    if (TreeView->model() != m_model.get())
+    if (TreeView->model() != m_model.get() || m_model->renamedOnScreen())
         return false;
     const std::optional<TopicSource::Changes> changes =
         m_source.changesSince(*NotizDataModule, user, m_model->rows());
@@ -117,17 +117,21 @@ void TTopikListe::ShowSelected()
     DataTopik = RecordOf(current);
     if (!DataTopik)
         return;
-    const QString betref = DataTopik->Betref;
-    const QString zeitmarke = DataTopik->Zeitmarke;
     if (DataTopik->IsFixedNode()) {
         Memo->clear();
         return;
     }
     m_model->clearMark(current);
+    ShowNote(*DataTopik);
+}
+
+void TTopikListe::ShowNote(const TDataTopik& note)
+{
     Query& notiz = NotizDataModule->NotizQuery;
     notiz.close();
-    notiz.param(0).setAsString(betref);
-    notiz.param(1).setAsDateTime(textToDateTime(zeitmarke));
+    notiz.param(0).setAsString(note.Betref);
+    notiz.param(1).setAsDateTime(textToDateTime(note.Zeitmarke));
+    notiz.param(2).setAsString(note.Absender);
     notiz.open();
     Memo->setPlainText(NotizDataModule->NotizQueryNotiz.asString());
 }

@@ -52,6 +52,8 @@ public:
     // Reads every note anew, whatever changed.
     void RebuildAll();
     void ShowSelected();
+    // Shows a note's text, found by its whole key; NotizQuery stays open on it.
+    void ShowNote(const TDataTopik& note);
     // Whether the last rebuild read only the notes changed.
     bool LastRebuildWasPartial() const { return m_partial; }
 

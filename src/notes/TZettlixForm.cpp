@@ -166,6 +166,8 @@ TZettlixForm::TZettlixForm(QWidget* owner) : QMainWindow(owner)
 
 TZettlixForm::~TZettlixForm()
 {
+    // The focus leaves the text while the window goes: that is no move of the user's.
+    delete m_memoExitFilter;
     dispatch(this, [this] { FormDestroy(); })();
     if (ZettlixForm == this)
         ZettlixForm = nullptr;
@@ -339,6 +341,7 @@ void TZettlixForm::createPages()
     delegate->onEditing = [this](const QModelIndex& node) {
         bool allowEdit = true;
         dispatch(this, [&] { TopicsTreeViewEditing(TopicsTreeView, node, allowEdit); })();
+        return allowEdit;
     };
     delegate->onEdited = [this](const QModelIndex& node, const QString& text) {
         bool stored = false;
@@ -354,7 +357,8 @@ void TZettlixForm::createPages()
     NotizMemo = new QPlainTextEdit;
     NotizMemo->setObjectName(QStringLiteral("NotizMemo"));
     NotizMemo->setReadOnly(true);
-    NotizMemo->installEventFilter(new MemoExitFilter(this));
+    m_memoExitFilter = new MemoExitFilter(this);
+    NotizMemo->installEventFilter(m_memoExitFilter);
 
     ZettlixGrabBar->addWidget(TopicsTreeView);
     ZettlixGrabBar->addWidget(NotizMemo);
@@ -557,6 +561,12 @@ void TZettlixForm::rememberOuterGeometry()
 
 void TZettlixForm::closeEvent(QCloseEvent* event)
 {
+    bool mayClose = false;
+    dispatch(this, [&] { mayClose = SettleEdit(); })();
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     rememberOuterGeometry();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
@@ -583,6 +593,16 @@ void TZettlixForm::ShowHint(QObject*)
 }
 
 void TZettlixForm::ZettlixPageControlChange(QObject*)
+{
+    const auto enable = qScopeGuard([this] { enableForPage(); });
+    // The edit ends before the bin is shown, as the user says; or the notes stay.
+    if (!onNotesPage() && !SettleEdit()) {
+        ZettlixPageControl->setCurrentIndex(ZettlixPage);
+        NotizMemo->setFocus();
+    }
+}
+
+void TZettlixForm::enableForPage()
 {
     const bool notes = onNotesPage();
     NeuMenuItem->setEnabled(notes);
@@ -612,6 +632,8 @@ void TZettlixForm::UeberMenuItemClick(QObject*)
 
 void TZettlixForm::AktualisierenAlleMenuItemClick(QObject* sender)
 {
+    if (!SettleEdit())
+        return;
     AktualisierenMenuItemClick(sender);
     AktualisierenPapierMenuItemClick(sender);
 }
@@ -619,12 +641,28 @@ void TZettlixForm::AktualisierenAlleMenuItemClick(QObject* sender)
 void TZettlixForm::TopicsTreeViewChange(QObject*)
 {
     ignoreNextChange();
+    const TDataTopik* chosen = TopikListe->RecordOf(TopicsTreeView->currentIndex());
+    if (m_edit.isOpen() && chosen && !sameNote(*chosen, m_edit.note())) {
+        const TDataTopik target = *chosen;
+        if (!SettleEdit()) {
+            // The edited note stays chosen, with the words typed into it.
+            attachTreeChangeHandler(false);
+            TopicsTreeView->setCurrentIndex(TopikListe->Model().find(m_edit.note()));
+            attachTreeChangeHandler(true);
+            return;
+        }
+        // A save read the tree anew: the note chosen is chosen again.
+        if (!sameNote(*TopikListe->RecordOf(TopicsTreeView->currentIndex()), target)) {
+            SelectNote(target);
+            return;
+        }
+    }
     TopikListe->ShowSelected();
 }
 
 void TZettlixForm::NeuZettlix(QObject*)
 {
-    if (!onNotesPage())
+    if (!onNotesPage() || !SettleEdit())
         return;
     auto dialog = std::make_unique<TEingabeForm>(this);
     EingabeForm = dialog.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Events.h"
+#include "OpenEdit.h"
 
 #include <QMainWindow>
 
@@ -62,6 +63,12 @@ public:
     void WiederherstellenZettlix(QObject* sender);
     void AktualisierenPapierMenuItemClick(QObject* sender);
     void PapierkorbDBGridRowChanged(int row);
+    // Before a command that would end an open edit of a note's text: an edit with typed
+    // words ends only as the user says (saved, or thrown away). False when the user
+    // keeps editing; the command then does nothing. Throws when a save is refused.
+    bool SettleEdit();
+    // Makes a note the current node, found by its whole key; false when not listed.
+    bool SelectNote(const TDataTopik& note);
     void StandOnChosenBinRow();
     bool PapierkorbDBGridEditing(int row);
 
@@ -131,13 +138,18 @@ private:
     void correctOuterSize();
     void rememberOuterGeometry();
     void saveMemo();
+    void saveTypedText();
+    void discardEdit();
     QSize availableSize() const;
     bool onNotesPage() const;
+    void enableForPage();
 
     NotifyEvent m_savedOnHint;
     QMetaObject::Connection m_treeChange;
+    QObject* m_memoExitFilter = nullptr;
     std::unique_ptr<DatasetTableModel> m_binModel;
     std::unique_ptr<BinMarksModel> m_binMarks;
+    OpenEdit m_edit;
     QSize m_outerSize;
     QPoint m_storedPlace;
     QRect m_shownOuter;

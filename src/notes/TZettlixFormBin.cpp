@@ -53,6 +53,12 @@ void TZettlixForm::LoeschenZettlix(QObject*)
     DataTopik = TopikListe->RecordOf(node);
     if (!DataTopik || DataTopik->IsFixedNode())
         return;
+    const TDataTopik chosen = *DataTopik;
+    if (!SettleEdit())
+        return;
+    // A save read the tree anew: the note chosen is chosen again, or gone.
+    if (!SelectNote(chosen))
+        throw EDBEngineError::recordChanged();
     moveAndRebuild(NotizDataModule->NotizQuery, NotizDataModule->LoeschenTable);
 }
 

@@ -5,16 +5,20 @@
 #include "DateTimeText.h"
 #include "Errors.h"
 #include "NotizDataModule.h"
+#include "OpenEdit.h"
 #include "TDataTopik.h"
 #include "TMenuAktiv.h"
 #include "TTopikListe.h"
 #include "TZettlixForm.h"
+#include "TopicsItemDelegate.h"
+#include "TopicsModel.h"
 #include "ZettlixFormShared.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -93,6 +97,8 @@ void TZettlixForm::AendernZettlix(QObject*)
     const std::optional<TDataTopik> topic = noteOf(node);
     if (!topic)
         return;
+    if (m_edit.isOpen() && !sameNote(m_edit.note(), *topic) && !SettleEdit())
+        return;
     app().cursor().set(Cursor::HourGlass);
     const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
     MenuAktiv->SetCommand(QStringLiteral("Speichern"), true);
@@ -101,8 +107,9 @@ void TZettlixForm::AendernZettlix(QObject*)
     NotizMemo->setFocus();
     // "Ändern" again keeps the edit begun before, and with it the text the typed words
     // rest on: a save compares what is stored with that text, not with a newer one.
-    if (editing(*topic))
+    if (m_edit.isOpen() && editing(*topic))
         return;
+    m_edit.begin(*topic, NotizMemo->toPlainText());
     editStoredNote(*topic, [this] { AbbrechenZettlix(this); });
     // Another user may have changed the note since it was shown: the edit starts from
     // what is stored.
@@ -111,6 +118,7 @@ void TZettlixForm::AendernZettlix(QObject*)
         const QString stored = NotizDataModule->SpeichernTableNotiz.asString();
         if (stored != NotizMemo->toPlainText())
             NotizMemo->setPlainText(stored);
+        m_edit.begin(*topic, stored);
     }
 }
 
@@ -118,6 +126,11 @@ void TZettlixForm::SpeichernZettlix(QObject*)
 {
     if (!onNotesPage())
         return;
+    saveTypedText();
+}
+
+void TZettlixForm::saveTypedText()
+{
     app().cursor().set(Cursor::HourGlass);
     // A refused save keeps the user's words: they go to the clipboard, and the message
     // says so. The rest of the command goes as it always does.
@@ -149,6 +162,7 @@ void TZettlixForm::saveMemo()
         },
         [&] {
             table.cancel();
+            m_edit.end();
             MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
             MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
             NotizMemo->setReadOnly(true);
@@ -162,24 +176,84 @@ void TZettlixForm::AbbrechenZettlix(QObject*)
 {
     if (!onNotesPage())
         return;
+    discardEdit();
+}
+
+void TZettlixForm::discardEdit()
+{
     NotizDataModule->SpeichernTable.cancel();
+    // The text as it was before; the stored one where the tree shows the note.
+    if (m_edit.isOpen())
+        NotizMemo->setPlainText(m_edit.base());
+    m_edit.end();
     TopikListe->ShowSelected();
     NotizMemo->setReadOnly(true);
     MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
     MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
 }
 
+bool TZettlixForm::SettleEdit()
+{
+    if (!m_edit.isOpen())
+        return true;
+    // Nothing typed, nothing lost.
+    if (!m_edit.hasTypedWords(NotizMemo->toPlainText())) {
+        discardEdit();
+        return true;
+    }
+    switch (OpenEdit::ask(m_edit.note().Betref)) {
+    case OpenEdit::Ending::Save:
+        saveTypedText();
+        return true;
+    case OpenEdit::Ending::Discard:
+        discardEdit();
+        return true;
+    case OpenEdit::Ending::Keep:
+        break;
+    }
+    if (onNotesPage())
+        NotizMemo->setFocus();
+    return false;
+}
+
+bool TZettlixForm::SelectNote(const TDataTopik& note)
+{
+    const QModelIndex found = TopikListe->Model().find(note);
+    if (!found.isValid())
+        return false;
+    if (found != TopicsTreeView->currentIndex())
+        TopicsTreeView->setCurrentIndex(found);
+    return true;
+}
+
 void TZettlixForm::NotizMemoExit(QObject*)
 {
-    if (SpeichernButton->isEnabled())
+    // Typed words stay: the edit goes on until it is saved, discarded, or ended by a
+    // command that asks first.
+    if (SpeichernButton->isEnabled() && !m_edit.hasTypedWords(NotizMemo->toPlainText()))
         AbbrechenZettlix(NotizMemo);
 }
 
-void TZettlixForm::TopicsTreeViewEditing(QObject*, const QModelIndex& node, bool&)
+void TZettlixForm::TopicsTreeViewEditing(QObject*, const QModelIndex& node, bool& allowEdit)
 {
     // A text edit and a rename never pend at once: both use the notes table's edit.
-    if (SpeichernButton->isEnabled())
-        AbbrechenZettlix(this);
+    if (m_edit.isOpen()) {
+        const TDataTopik chosen = TopikListe->Model().recordOf(node);
+        const bool saving = m_edit.hasTypedWords(NotizMemo->toPlainText());
+        if (!SettleEdit()) {
+            allowEdit = false;
+            return;
+        }
+        // A save read the tree anew: the editor opens on the node where it is now.
+        if (saving && TopikListe->Model().find(chosen) != node) {
+            allowEdit = false;
+            QTimer::singleShot(0, this, [this, chosen] {
+                if (SelectNote(chosen))
+                    TopicsTreeView->edit(TopicsTreeView->currentIndex());
+            });
+            return;
+        }
+    }
     const std::optional<TDataTopik> topic = noteOf(node);
     if (!topic)
         return;
@@ -203,8 +277,12 @@ void TZettlixForm::TopicsTreeViewEdited(QObject*, const QModelIndex& node, QStri
     NotizDataModule->SpeichernTableBetref.setAsString(text);
     table.post();
     DataTopik = TopikListe->RecordOf(node);
+    TDataTopik renamed = *DataTopik;
+    renamed.Betref = NotizDataModule->SpeichernTableBetref.asString();
     DataTopik->Betref = text;
     ignoreNextChange();
+    // The note shown is the renamed one: a command that follows acts on it as stored.
+    TopikListe->ShowNote(renamed);
 }
 
 void TZettlixForm::AendernNotizMenuItemClick(QObject*)
@@ -215,6 +293,11 @@ void TZettlixForm::AendernNotizMenuItemClick(QObject*)
 
 void TZettlixForm::AktualisierenMenuItemClick(QObject*)
 {
+    if (!SettleEdit())
+        return;
+    // What is typed into the rename editor is stored first, and placed by the rebuild.
+    if (QWidget* editor = TopicsTreeView->indexWidget(TopicsTreeView->currentIndex()))
+        static_cast<TopicsItemDelegate*>(TopicsTreeView->itemDelegate())->commitEditor(editor);
     TopikListe->Rebuild();
 }
 

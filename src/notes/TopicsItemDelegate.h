@@ -16,8 +16,12 @@ class TopicsItemDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    std::function<void(const QModelIndex& node)> onEditing;
+    // False: the editor does not open.
+    std::function<bool(const QModelIndex& node)> onEditing;
     std::function<bool(const QModelIndex& node, const QString& text)> onEdited;
+
+    // Stores what is typed into an open editor and closes it.
+    void commitEditor(QWidget* editor);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

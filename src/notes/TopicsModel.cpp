@@ -2,6 +2,7 @@
 
 #include "ChangeJournal.h"
 #include "DateTimeText.h"
+#include "Exception.h"
 #include "TTopikListe.h"
 #include "TopicMarks.h"
 
@@ -174,9 +175,10 @@ bool TopicsModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (role != Qt::EditRole || !index.isValid())
         return false;
     const QString text = value.toString();
-    if (const std::optional<Note> note = noteAt(index))
+    if (const std::optional<Note> note = noteAt(index)) {
         m_rows.rename(note->group, note->row, text);
-    else if (const std::optional<TopicRows::Group> group = groupAt(index))
+        m_renamedOnScreen = true;
+    } else if (const std::optional<TopicRows::Group> group = groupAt(index))
         m_groupCaptions[*group] = text;
     else
         m_rootCaption = text;
@@ -211,9 +213,32 @@ TDataTopik TopicsModel::recordOf(const QModelIndex& index) const
     return record;
 }
 
+QModelIndex TopicsModel::find(const TDataTopik& note) const
+{
+    if (note.IsFixedNode())
+        return {};
+    qint64 seconds = TopicRows::NoTime;
+    try {
+        seconds = TopicRows::secondsOf(textToDateTime(note.Zeitmarke));
+    } catch (const Exception&) {
+        // A time stamp of an odd form: found by its text.
+    }
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+        for (int i = 0; i < m_rows.count(group); ++i) {
+            const TopicRows::Row& row = m_rows.at(group, i);
+            if (m_rows.betref(row) == note.Betref && m_rows.absender(row) == note.Absender &&
+                (row.zeitmarke == seconds ||
+                 (seconds == TopicRows::NoTime &&
+                  dateTimeToText(m_rows.zeitmarke(row)) == note.Zeitmarke)))
+                return noteIndex({group, i});
+        }
+    return {};
+}
+
 void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
 {
     beginResetModel();
+    m_renamedOnScreen = false;
     const auto end = qScopeGuard([this] {
         for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
             m_shown[group] = m_rows.count(group) > 0;

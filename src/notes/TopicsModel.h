@@ -42,6 +42,8 @@ public:
 
     // What a node stands for: a note, or by its fixed key the root or a group.
     TDataTopik recordOf(const QModelIndex& index) const;
+    // The node of a note, by its whole key; invalid when the tree does not list it.
+    QModelIndex find(const TDataTopik& note) const;
 
     // Everything anew: fill reads the rows.
     void reset(const std::function<void(TopicRows&)>& fill);
@@ -52,6 +54,10 @@ public:
     void refresh();
     // The user looked at the note.
     void clearMark(const QModelIndex& index);
+    // A caption typed in place shows what the user typed, which need not be what is
+    // stored (a subject cut to its size): until a full read, the rows are not the
+    // database's.
+    bool renamedOnScreen() const { return m_renamedOnScreen; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& index) const override;
@@ -82,6 +88,7 @@ private:
 
     TopicMarks& m_marks;
     TopicRows m_rows;
+    bool m_renamedOnScreen = false;
     std::array<bool, TopicRows::GroupCount> m_shown{};
     QString m_rootCaption;
     std::array<QString, TopicRows::GroupCount> m_groupCaptions;

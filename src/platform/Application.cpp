@@ -23,6 +23,13 @@ public:
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
         return IdOk;
     }
+    // Nobody to ask: the last answer, which ends nothing.
+    int ask(const QString& text, const QString& caption, const QStringList& answers) override
+    {
+        std::fprintf(stderr, "%s: %s (%s)\n", qPrintable(caption), qPrintable(text),
+                     qPrintable(answers.back()));
+        return int(answers.size()) - 1;
+    }
 };
 
 } // namespace
@@ -98,6 +105,11 @@ void Application::showException(const std::exception& e)
 int Application::messageBox(const QString& text, const QString& caption, int flags)
 {
     return m_messages->show(text, caption, flags);
+}
+
+int Application::ask(const QString& text, const QString& caption, const QStringList& answers)
+{
+    return m_messages->ask(text, caption, answers);
 }
 
 std::unique_ptr<MessageService>

@@ -50,6 +50,7 @@ public:
     // The standard display: the message and a full stop, captioned with the title.
     void showException(const std::exception& e);
     int messageBox(const QString& text, const QString& caption, int flags);
+    int ask(const QString& text, const QString& caption, const QStringList& answers);
 
     MessageService& messages() { return *m_messages; }
     // Installs another message service and returns the one it replaces.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zettlix {
 
@@ -22,6 +23,9 @@ public:
 
     // Shows the box and returns when it is closed, with the answer (IdOk).
     virtual int show(const QString& text, const QString& caption, int flags) = 0;
+    // Asks a question with answers of its own: the first is the default, Escape and the
+    // close box give the last. Returns the position of the answer chosen.
+    virtual int ask(const QString& text, const QString& caption, const QStringList& answers) = 0;
 
     // Closes every box that is open, as at program end.
     virtual void closeAll() {}

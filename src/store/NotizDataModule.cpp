@@ -24,9 +24,10 @@ WHERE ( ( notiz."Absender" = ? ) AND
       ( notiz."Privat" = FALSE )
 ORDER BY notiz."Privat", notiz."Betref", notiz."Absender", notiz."Zeitmarke")");
 
-// The note that a node of the tree stands for, by its subject and time stamp as the tree
-// holds them, also where another program stored them in a form of its own. Its columns
-// are read as stored, so that deleting the row through the query finds it exactly.
+// The note that a node of the tree stands for, by its whole key (subject, time stamp and
+// sender) as the tree holds it, also where another program stored it in a form of its
+// own: two users' notes of one subject and one second are two notes. Its columns are
+// read as stored, so that deleting the row through the query finds it exactly.
 QString notizSql(const Engine& engine)
 {
     QStringList columns;
@@ -38,10 +39,11 @@ QString notizSql(const Engine& engine)
         columns.append(QStringLiteral("%1 AS \"%2\"")
                            .arg(engine.storedColumn(column, type), QLatin1String(name)));
     }
-    return QStringLiteral("SELECT %1\nFROM notiz\nWHERE ( %2 ) AND\n      ( %3 )")
+    return QStringLiteral("SELECT %1\nFROM notiz\nWHERE ( %2 ) AND\n      ( %3 ) AND\n      ( %4 )")
         .arg(columns.join(u", "),
              engine.lookupEquals(QStringLiteral("notiz.\"Betref\""), FieldType::String),
-             engine.lookupEquals(QStringLiteral("notiz.\"Zeitmarke\""), FieldType::DateTime));
+             engine.lookupEquals(QStringLiteral("notiz.\"Zeitmarke\""), FieldType::DateTime),
+             engine.lookupEquals(QStringLiteral("notiz.\"Absender\""), FieldType::String));
 }
 
 } // namespace
@@ -99,6 +101,7 @@ TNotizDataModule::TNotizDataModule(std::shared_ptr<Session> session, const QStri
     NotizQuery.setSql(notizSql(m_session->engine()));
     NotizQuery.addParam(FieldType::String);
     NotizQuery.addParam(FieldType::DateTime);
+    NotizQuery.addParam(FieldType::String);
     NotizQuery.setLiveTable(QStringLiteral("notiz"));
 
     LoeschenTable.open();

@@ -41,8 +41,6 @@ private Q_SLOTS:
     void aendernOnFixedNodesDoesNothing();
     void aendernOpensTheTextForEditing();
     void speichernStoresTheWholeText();
-    void editEnds_data();
-    void editEnds();
     void deletedMeanwhileFailsBackToBrowsing_data();
     void deletedMeanwhileFailsBackToBrowsing();
     void concurrentEditIsNotOverwritten();
@@ -52,7 +50,11 @@ private Q_SLOTS:
     void renameStoresTheSubject();
     void renameRefusals_data();
     void renameRefusals();
-    void renameDiscardsAPendingTextEdit();
+    void renameAsksAboutAPendingTextEdit();
+    void aRenamedNoteIsDeletedAsRenamed();
+    void f5AfterARenameShowsWhatIsStored_data();
+    void f5AfterARenameShowsWhatIsStored();
+    void twoNotesOfOneSubjectAndSecondAreTwo();
     void rowsOfOtherProgramsAreNotesLikeAnyOther_data();
     void rowsOfOtherProgramsAreNotesLikeAnyOther();
 
@@ -165,70 +167,6 @@ void TestNoteCommands::speichernStoresTheWholeText()
     QCOMPARE(state(), u"browsing"_s);
     QCOMPARE(f->currentCaption(), u"Zettlix"_s); // rebuilt
     QTRY_VERIFY(f->form().TopicsTreeView->hasFocus());
-    QVERIFY(f->boxes().shown.isEmpty());
-}
-
-void TestNoteCommands::editEnds_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<QString>("memo");
-    QTest::newRow("Abbrechen") << "abbrechen"
-                               << "browsing"
-                               << "Brot";
-    QTest::newRow("focus to the tree") << "tree"
-                                       << "browsing"
-                                       << "Brot";
-    QTest::newRow("click on the bin tab") << "tab"
-                                          << "browsing"
-                                          << "Brot";
-    QTest::newRow("toolbar click keeps it") << "toolbar"
-                                            << "editing"
-                                            << "getippt";
-    QTest::newRow("refresh from the tree's menu, memo emptied") << "refresh"
-                                                                << "browsing"
-                                                                << "";
-    QTest::newRow("F5 keeps the commands, no row") << "f5"
-                                                   << "editing, no row"
-                                                   << "";
-}
-
-void TestNoteCommands::editEnds()
-{
-    QFETCH(QString, how);
-    QFETCH(QString, after);
-    QFETCH(QString, memo);
-    f->select(u"Einkauf"_s);
-    NotesFixture::click(f->form().AendernButton);
-    QTRY_VERIFY(f->form().NotizMemo->hasFocus());
-    typeInMemo(u"getippt"_s);
-    TZettlixForm& w = f->form();
-    if (how == u"abbrechen") {
-        NotesFixture::click(w.AbbrechenButton);
-    } else if (how == u"tree") {
-        w.TopicsTreeView->setFocus(Qt::MouseFocusReason);
-    } else if (how == u"tab") {
-        QTabBar* tabs = w.ZettlixPageControl->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        QCOMPARE(w.ZettlixPageControl->currentIndex(), 1);
-        w.ZettlixPageControl->setCurrentIndex(0);
-    } else if (how == u"toolbar") {
-        NotesFixture::click(w.AendernButton); // takes no focus: the find drops the unchanged edit
-    } else if (how == u"refresh") {
-        // The right click on the tree takes the focus from the memo first.
-        QTreeView* tree = w.TopicsTreeView;
-        NotesFixture::chooseContextMenuItem(tree->viewport(),
-                                            tree->visualRect(tree->currentIndex()).center(),
-                                            w.AktualisierenMenuItem);
-    } else {
-        QTest::keyClick(w.NotizMemo, Qt::Key_F5);
-    }
-    QCOMPARE(state(), after);
-    if (how != u"refresh" && how != u"f5")
-        QCOMPARE(w.NotizMemo->toPlainText(), memo);
-    else
-        QCOMPARE(w.NotizMemo->toPlainText(), QString());
-    QCOMPARE(stored(u"Einkauf"_s), u"Brot"_s);
     QVERIFY(f->boxes().shown.isEmpty());
 }
 
@@ -411,16 +349,112 @@ void TestNoteCommands::renameRefusals()
     QCOMPARE(f->treeText(), before);
 }
 
-void TestNoteCommands::renameDiscardsAPendingTextEdit()
+void TestNoteCommands::renameAsksAboutAPendingTextEdit()
 {
+    // A text edit and a rename never pend at once: the words typed are thrown away only
+    // when the user says so.
     f->select(u"Einkauf"_s);
     NotesFixture::click(f->form().AendernButton);
     typeInMemo(u"wird verworfen"_s);
+    f->boxes().answers << u"&Verwerfen"_s;
     rename(u"Urlaub"_s, u"Ferien"_s);
     QTRY_COMPARE(f->currentCaption(), u"Ferien"_s);
+    QCOMPARE(f->boxes().shown.size(), 1);
     QCOMPARE(stored(u"Ferien"_s), u"Meer"_s);
     QCOMPARE(stored(u"Einkauf"_s), u"Brot"_s);
     QCOMPARE(state(), u"browsing"_s);
+}
+
+void TestNoteCommands::aRenamedNoteIsDeletedAsRenamed()
+{
+    // Nobody else acted: "Löschen" right after a rename moves the note as renamed.
+    rename(u"Einkauf"_s, u"Wocheneinkauf"_s);
+    QTRY_COMPARE(f->currentCaption(), u"Wocheneinkauf"_s);
+    NotesFixture::click(f->form().LoeschenButton);
+    QVERIFY2(f->boxes().shown.isEmpty(), qPrintable(f->boxes().shown.value(0).text));
+    QSqlQuery bin = f->session().prepare(u"SELECT \"Betref\", \"Notiz\" FROM no_loe"_s);
+    f->session().exec(bin);
+    QVERIFY(bin.next());
+    QCOMPARE(bin.value(0).toString(), u"Wocheneinkauf"_s);
+    QCOMPARE(bin.value(1).toString(), u"Brot"_s);
+    QCOMPARE(f->treeText(), u"Zettlix(Privat(Urlaub))"_s);
+}
+
+void TestNoteCommands::f5AfterARenameShowsWhatIsStored_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("editorOpen"); // F5 while the rename editor is still open
+    // Cut to 50 characters the new subject is the old one: nothing is written.
+    QTest::newRow("a subject stored as it was")
+        << QString(50, u'x') << QString(50, u'x') + u"yz"_s << false;
+    QTest::newRow("cut to its size") << u"Einkauf"_s << QString(60, u'a') << false;
+    QTest::newRow("F5 in the editor") << u"Einkauf"_s << u"Alpha"_s << true;
+    QTest::newRow("root") << u"Zettlix"_s << u"Anders"_s << false;
+}
+
+void TestNoteCommands::f5AfterARenameShowsWhatIsStored()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, to);
+    QFETCH(bool, editorOpen);
+    f->addNote(Stamp, f->me(), QString(50, u'x'), u"lang"_s, false);
+    f->addNote(Stamp, f->me(), u"Bohnen"_s, u"grün"_s, false);
+    f->closeWindow();
+    f->openWindow();
+    f->select(note);
+    QTreeView* tree = f->form().TopicsTreeView;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto* editor = tree->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, to);
+    if (editorOpen) {
+        QTest::keyClick(editor, Qt::Key_F5);
+    } else {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f->currentCaption(), to);
+        QTest::keyClick(tree, Qt::Key_F5);
+    }
+    QVERIFY(f->boxes().shown.isEmpty());
+    const QString refreshed = f->treeText();
+    // A tree read anew, as the window shows it when it opens.
+    f->closeWindow();
+    f->openWindow();
+    QCOMPARE(refreshed, f->treeText());
+    QVERIFY(!refreshed.contains(u"yz"_s));
+}
+
+void TestNoteCommands::twoNotesOfOneSubjectAndSecondAreTwo()
+{
+    // Two users each wrote "Termin" in the same second: two notes, each shown, edited
+    // and deleted as itself.
+    f->addNote(Stamp, f->me(), u"Termin"_s, u"meiner"_s, false);
+    f->addNote(Stamp, u"bert"_s, u"Termin"_s, u"von bert"_s, false);
+    f->closeWindow();
+    f->openWindow();
+    QTreeView* tree = f->form().TopicsTreeView;
+    const QModelIndex group = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    QStringList shown;
+    for (int row = 0; row < tree->model()->rowCount(group); ++row) {
+        const QModelIndex node = tree->model()->index(row, 0, group);
+        if (node.data().toString() != u"Termin")
+            continue;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+        shown << f->form().NotizMemo->toPlainText();
+    }
+    const QString last = shown.back();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{u"meiner"_s, u"von bert"_s}));
+    // The one shown is the one moved.
+    NotesFixture::click(f->form().LoeschenButton);
+    QVERIFY(f->boxes().shown.isEmpty());
+    QSqlQuery bin = f->session().prepare(u"SELECT \"Notiz\" FROM no_loe"_s);
+    f->session().exec(bin);
+    QVERIFY(bin.next());
+    QCOMPARE(bin.value(0).toString(), last);
+    QVERIFY(!bin.next());
 }
 
 void TestNoteCommands::rowsOfOtherProgramsAreNotesLikeAnyOther_data()

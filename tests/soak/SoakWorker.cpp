@@ -42,6 +42,12 @@ public:
         m_into.append(text);
         return IdOk;
     }
+    // A worker ends each edit itself: a question is an error of its own.
+    int ask(const QString& text, const QString&, const QStringList& answers) override
+    {
+        m_into.append(text);
+        return int(answers.size()) - 1;
+    }
 
 private:
     QStringList& m_into;

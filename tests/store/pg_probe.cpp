@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         if (argc == 4) {
             module.NotizQuery.param(0).setAsString(QStringLiteral("Probe"));
             module.NotizQuery.param(1).setAsDateTime(stamp);
+            module.NotizQuery.param(2).setAsString(location.expectedUser);
             module.NotizQuery.open();
             zettlix::moveNote(module.NotizQuery, module.LoeschenTable);
         }

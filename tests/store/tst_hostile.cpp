@@ -57,11 +57,13 @@ Outcome outcomeOf(const std::function<void()>& action)
     return outcome;
 }
 
-void showNote(TNotizDataModule& module, const QString& subject)
+void showNote(TNotizDataModule& module, const QString& subject,
+              const QString& sender = QStringLiteral("anna"))
 {
     module.NotizQuery.close();
     module.NotizQuery.param(0).setAsString(subject);
     module.NotizQuery.param(1).setAsDateTime(Stamp);
+    module.NotizQuery.param(2).setAsString(sender);
     module.NotizQuery.open();
 }
 
@@ -285,12 +287,12 @@ void TestHostile::movesBothWaysNeverWaitInACircle()
     }
     m_bert.reset();
     // Into the bin and back until done; the last error, if any.
-    const auto moveToAndFro = [](TNotizDataModule& module, const QString& subject,
-                                 const std::function<bool()>& done) {
+    const auto moveToAndFro = [](TNotizDataModule& module, const QString& sender,
+                                 const QString& subject, const std::function<bool()>& done) {
         QString error;
         while (!done()) {
             try {
-                showNote(module, subject);
+                showNote(module, subject, sender);
                 moveNote(module.NotizQuery, module.LoeschenTable);
                 moveNote(module.LoeschenTable, module.SpeichernTable);
             } catch (const Exception& e) {
@@ -304,14 +306,14 @@ void TestHostile::movesBothWaysNeverWaitInACircle()
     std::unique_ptr<QThread> other(QThread::create([&] {
         auto session = m_db->openAs(u"bert"_s);
         TNotizDataModule bert(session, u"bert"_s);
-        bertsError = moveToAndFro(bert, u"Her"_s, [&stop] { return stop.load(); });
+        bertsError = moveToAndFro(bert, u"bert"_s, u"Her"_s, [&stop] { return stop.load(); });
     }));
     other->start();
     TNotizDataModule anna(m_anna, u"anna"_s);
     QElapsedTimer clock;
     clock.start();
     const QString annasError =
-        moveToAndFro(anna, u"Hin"_s, [&clock] { return clock.elapsed() >= 3000; });
+        moveToAndFro(anna, u"anna"_s, u"Hin"_s, [&clock] { return clock.elapsed() >= 3000; });
     stop = true;
     other->wait();
     QVERIFY2(annasError.isEmpty(), qPrintable(annasError));

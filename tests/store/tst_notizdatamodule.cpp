@@ -48,7 +48,7 @@ private Q_SLOTS:
     void topicsShowWhatTheUserMaySee_data();
     void topicsShowWhatTheUserMaySee();
     void topicsReadNoNoteText();
-    void notizQueryFindsEveryNoteOfSubjectAndTime();
+    void notizQueryFindsTheNoteOfItsWholeKey();
     void speichernTableCutsAndRefuses();
     void binIsLimitedToVisibleRowsAndRefusesEdits();
 
@@ -135,19 +135,24 @@ void TestNotizDataModule::topicsReadNoNoteText()
     QVERIFY(!module.TopicsQuery.sql().contains(u"*"));
 }
 
-void TestNotizDataModule::notizQueryFindsEveryNoteOfSubjectAndTime()
+void TestNotizDataModule::notizQueryFindsTheNoteOfItsWholeKey()
 {
+    // Two notes of one subject and one second, by two senders: each is found by its own
+    // key, never the other.
     m_db->addNote(*m_session, u"notiz"_s, Stamp, u"carla"_s, u"Zebra"_s, u"Carlas Zebra"_s, false);
     TNotizDataModule module(m_session, u"anna"_s);
     module.NotizQuery.prepare();
-    module.NotizQuery.param(0).setAsString(u"Zebra"_s);
-    module.NotizQuery.param(1).setAsDateTime(Stamp);
-    module.NotizQuery.open();
-    QStringList senders;
-    for (; !module.NotizQuery.eof(); module.NotizQuery.next())
-        senders << module.NotizQueryAbsender.asString();
-    senders.sort();
-    QCOMPARE(senders, (QStringList{u"anna"_s, u"carla"_s}));
+    for (const QString& sender : {u"anna"_s, u"carla"_s}) {
+        module.NotizQuery.close();
+        module.NotizQuery.param(0).setAsString(u"Zebra"_s);
+        module.NotizQuery.param(1).setAsDateTime(Stamp);
+        module.NotizQuery.param(2).setAsString(sender);
+        module.NotizQuery.open();
+        QStringList senders;
+        for (; !module.NotizQuery.eof(); module.NotizQuery.next())
+            senders << module.NotizQueryAbsender.asString();
+        QCOMPARE(senders, QStringList{sender});
+    }
 
     // The time stamp must match to the second.
     module.NotizQuery.close();

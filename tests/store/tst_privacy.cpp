@@ -34,6 +34,7 @@ void moveToBin(TNotizDataModule& module, const QString& subject)
     module.NotizQuery.close();
     module.NotizQuery.param(0).setAsString(subject);
     module.NotizQuery.param(1).setAsDateTime(Stamp);
+    module.NotizQuery.param(2).setAsString(u"anna"_s); // every note moved here is anna's
     module.NotizQuery.open();
     moveNote(module.NotizQuery, module.LoeschenTable);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,6 +16,7 @@ struct ShownMessage
     QString text;
     QString caption;
     int flags = 0;
+    QStringList answers; // of a question
 };
 
 // Records every message box instead of showing it, and answers it at once. A hook
@@ -23,8 +25,12 @@ class RecordingMessageService final : public MessageService
 {
 public:
     int show(const QString& text, const QString& caption, int flags) override;
+    // Answers with the next of `answers`, given as the answer's text; without one, with
+    // the last answer offered (Escape), and the test fails.
+    int ask(const QString& text, const QString& caption, const QStringList& answers) override;
 
     QList<ShownMessage> shown;
+    QStringList answers;
     std::function<void(const ShownMessage&)> whileOpen;
 };
 

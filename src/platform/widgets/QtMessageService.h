@@ -17,6 +17,7 @@ public:
     ~QtMessageService() override;
 
     int show(const QString& text, const QString& caption, int flags) override;
+    int ask(const QString& text, const QString& caption, const QStringList& answers) override;
     void closeAll() override;
 
 private:

@@ -1,0 +1,313 @@
+#include "NotesFixture.h"
+#include "TMenuAktiv.h"
+#include "TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace zettlix;
+using namespace zettlix::test;
+using namespace Qt::StringLiterals;
+
+// Every way an edit of a note's text can end, and where the typed words are afterwards.
+// An edit with typed words ends only as the user says: whatever else would end it asks
+// first, and "Abbrechen" keeps the edit with its words.
+class TestEditEnding : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void everyWayAnEditEnds_data();
+    void everyWayAnEditEnds();
+    void anEditWithoutTypedWordsEndsUnasked_data();
+    void anEditWithoutTypedWordsEndsUnasked();
+    void focusElsewhereKeepsTheTypedWords();
+    void aSaveRefusedByAnotherUsersChangeKeepsTheWindowOpen();
+
+private:
+    void startEdit(bool typeWords = true);
+    void end(const QString& how);
+    QString stored(const QString& table = u"notiz"_s) const;
+    QString state() const;
+
+    std::unique_ptr<NotesFixture> f;
+    bool m_windowClosed = false;
+    bool m_quit = false;
+    bool m_dialogOpened = false;
+};
+
+namespace {
+
+const QDateTime Stamp(QDate(2026, 12, 14), QTime(9, 15, 0));
+const QString Question = u"Ihre Änderungen an der Notiz „Einkauf“ sind nicht gespeichert."_s;
+const QString Typed = u"Brot getippt"_s;
+
+} // namespace
+
+void TestEditEnding::init()
+{
+    QLocale::setDefault(QLocale(u"de_DE"_s));
+    f = std::make_unique<NotesFixture>(NotesFixture::Database::Shared);
+    f->addNote(Stamp, f->me(), u"Einkauf"_s, u"Brot"_s, false);
+    f->addNote(Stamp, f->me(), u"Urlaub"_s, u"Meer"_s, false);
+    f->openWindow();
+    f->form().activateWindow();
+    QApplication::clipboard()->clear();
+    m_windowClosed = false;
+    m_quit = false;
+    m_dialogOpened = false;
+}
+
+void TestEditEnding::cleanup()
+{
+    f.reset();
+}
+
+// A click on "Einkauf", one on "Ändern", and words typed at the end of its text.
+void TestEditEnding::startEdit(bool typeWords)
+{
+    f->clickNode(u"Einkauf"_s);
+    NotesFixture::click(f->form().AendernButton);
+    QPlainTextEdit* memo = f->form().NotizMemo;
+    QTRY_VERIFY(memo->hasFocus());
+    if (!typeWords)
+        return;
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, u" getippt"_s);
+    QCOMPARE(memo->toPlainText(), Typed);
+}
+
+// The note's text as stored: in the notes, or in the bin.
+QString TestEditEnding::stored(const QString& table) const
+{
+    QSqlQuery query =
+        f->session().prepare(uR"(SELECT "Notiz" FROM %1 WHERE "Betref" = 'Einkauf')"_s.arg(table));
+    f->session().exec(query);
+    return query.next() ? query.value(0).toString() : u"<none>"_s;
+}
+
+// "editing" or "browsing", as the window's controls show it.
+QString TestEditEnding::state() const
+{
+    const TZettlixForm& w = f->form();
+    if (MenuAktiv->SpeichernAktiv() && !w.NotizMemo->isReadOnly())
+        return u"editing"_s;
+    if (!MenuAktiv->SpeichernAktiv() && w.NotizMemo->isReadOnly())
+        return u"browsing"_s;
+    return u"mixed"_s;
+}
+
+void TestEditEnding::end(const QString& how)
+{
+    TZettlixForm& w = f->form();
+    QTreeView* tree = w.TopicsTreeView;
+    QTabBar* tabs = w.ZettlixPageControl->tabBar();
+    if (how == u"Speichern by toolbar") {
+        NotesFixture::click(w.SpeichernButton);
+    } else if (how == u"Speichern by menu") {
+        f->chooseMenuItem(w.SpeichernMenuItem);
+    } else if (how == u"Ctrl+S") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    } else if (how == u"Abbrechen") {
+        NotesFixture::click(w.AbbrechenButton);
+    } else if (how == u"F5") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    } else if (how == u"Aktualisieren of the tree") {
+        NotesFixture::chooseContextMenuItem(tree->viewport(),
+                                            tree->visualRect(tree->currentIndex()).center(),
+                                            w.AktualisierenMenuItem);
+    } else if (how == u"click on the bin's tab") {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    } else if (how == u"Ctrl+Tab") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    } else if (how == u"Löschen by menu") {
+        f->chooseMenuItem(w.LoeschenMenuItem);
+    } else if (how == u"another note clicked") {
+        f->clickNode(u"Urlaub"_s);
+    } else if (how == u"rename by a click on the caption") {
+        // The rename editor opens a double click's time after the click.
+        const int before = f->boxes().shown.size();
+        f->clickNode(u"Einkauf"_s);
+        QTRY_VERIFY(f->boxes().shown.size() > before);
+    } else if (how == u"Ctrl+N") {
+        // The new-note dialog, once open, is left with Escape.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                m_dialogOpened = true;
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        closer.start(10);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    } else if (how == u"close box") {
+        m_windowClosed = w.close(); // what the window manager does for the close box and Alt+F4
+    } else if (how == u"Beenden in the window") {
+        QObject::connect(&w, &TZettlixForm::closed, &w, [this] { m_windowClosed = true; });
+        f->chooseMenuItem(w.BeendenMenuItem);
+    } else if (how == u"Beenden in the tray") {
+        // The program's loop: the tray's "Beenden" ends it, with status 0, or leaves it
+        // running.
+        QTimer::singleShot(0, [this] {
+            f->tray().BeendenMenuItem().trigger();
+            QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
+        });
+        m_quit = QApplication::exec() == 0;
+    }
+}
+
+void TestEditEnding::everyWayAnEditEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer"); // to the question; none where none is asked
+    QTest::addColumn<QString>("storedAfter");
+    QTest::addColumn<QString>("stateAfter");
+    QTest::addColumn<QString>("memoAfter");
+
+    const auto row = [](const char* name, const char* how, const char* answer,
+                        const QString& storedAfter, const char* stateAfter,
+                        const QString& memoAfter) {
+        QTest::newRow(name) << QString::fromUtf8(how) << QString::fromUtf8(answer) << storedAfter
+                            << QString::fromUtf8(stateAfter) << memoAfter;
+    };
+    // What the user chose to end the edit with.
+    row("Speichern by toolbar", "Speichern by toolbar", "", Typed, "browsing", u""_s);
+    row("Speichern by menu", "Speichern by menu", "", Typed, "browsing", u""_s);
+    row("Ctrl+S", "Ctrl+S", "", Typed, "browsing", u""_s);
+    row("Abbrechen", "Abbrechen", "", u"Brot"_s, "browsing", u"Brot"_s);
+    // What would end it asks first; each answer does what it says.
+    for (const char* how :
+         {"F5", "Aktualisieren of the tree", "click on the bin's tab", "Ctrl+Tab",
+          "Löschen by menu", "another note clicked", "rename by a click on the caption", "Ctrl+N",
+          "close box", "Beenden in the window", "Beenden in the tray"}) {
+        const QByteArray name(how);
+        const bool moves = name == "Löschen by menu";
+        const bool leaves = name == "another note clicked";
+        row(name + ", Speichern", how, "&Speichern", moves ? u"<none>"_s : Typed, "browsing",
+            leaves ? u"Meer"_s : u"<any>"_s);
+        row(name + ", Verwerfen", how, "&Verwerfen", moves ? u"<none>"_s : u"Brot"_s, "browsing",
+            leaves ? u"Meer"_s : u"<any>"_s);
+        row(name + ", Abbrechen", how, "Abbrechen", u"Brot"_s, "editing", Typed);
+    }
+}
+
+void TestEditEnding::everyWayAnEditEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(QString, storedAfter);
+    QFETCH(QString, stateAfter);
+    QFETCH(QString, memoAfter);
+    startEdit();
+    if (!answer.isEmpty())
+        f->boxes().answers << answer;
+    end(how);
+
+    const QList<ShownMessage>& shown = f->boxes().shown;
+    QCOMPARE(shown.size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty()) {
+        QCOMPARE(shown[0].text, Question);
+        QCOMPARE(shown[0].answers, (QStringList{u"&Speichern"_s, u"&Verwerfen"_s, u"Abbrechen"_s}));
+    }
+    QCOMPARE(stored(), storedAfter);
+    // Saved first, then moved into the bin; or thrown away, then moved.
+    if (how == u"Löschen by menu" && answer != u"Abbrechen")
+        QCOMPARE(stored(u"no_loe"_s), answer == u"&Speichern" ? Typed : u"Brot"_s);
+    QCOMPARE(state(), stateAfter);
+    if (memoAfter != u"<any>")
+        QCOMPARE(f->form().NotizMemo->toPlainText(), memoAfter);
+    // Kept editing: the notes page, the note chosen, the words in the text pane with the
+    // focus, and nothing else happened.
+    if (answer == u"Abbrechen") {
+        QCOMPARE(f->form().ZettlixPageControl->currentIndex(), 0);
+        QCOMPARE(f->currentCaption(), u"Einkauf"_s);
+        QTRY_VERIFY(f->form().NotizMemo->hasFocus());
+        QVERIFY(!m_windowClosed);
+        QVERIFY(!m_quit);
+        QVERIFY(!f->form().findChild<QDialog*>());
+        QVERIFY(!f->form().TopicsTreeView->findChild<QLineEdit*>() ||
+                !f->form().TopicsTreeView->findChild<QLineEdit*>()->isVisible());
+        // The edit goes on as before.
+        QTest::keyClicks(f->form().NotizMemo, u"!"_s);
+        QTest::keyClick(f->form().NotizMemo, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(stored(), Typed + u"!"_s);
+    } else if (how == u"close box" || how == u"Beenden in the window") {
+        QVERIFY(m_windowClosed);
+    } else if (how == u"Beenden in the tray") {
+        QVERIFY(m_quit);
+    } else if (how == u"Ctrl+N") {
+        QVERIFY(m_dialogOpened);
+    }
+    QCOMPARE(f->boxes().shown.size(), answer.isEmpty() ? 0 : 1); // no error on the way
+}
+
+void TestEditEnding::anEditWithoutTypedWordsEndsUnasked_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char* how :
+         {"F5", "click on the bin's tab", "another note clicked", "close box", "Löschen by menu"})
+        QTest::newRow(how) << QString::fromUtf8(how);
+}
+
+void TestEditEnding::anEditWithoutTypedWordsEndsUnasked()
+{
+    QFETCH(QString, how);
+    startEdit(false);
+    end(how);
+    QVERIFY(f->boxes().shown.isEmpty());
+    QCOMPARE(state(), u"browsing"_s);
+    // "Speichern" has nothing to store afterwards, and blames nobody.
+    QVERIFY(!f->form().SpeichernButton->isEnabled());
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestEditEnding::focusElsewhereKeepsTheTypedWords()
+{
+    startEdit();
+    // A click into the tree on the note edited, or Tab: the words stay, and so does the
+    // edit, until it is saved.
+    f->clickNode(u"Einkauf"_s);
+    QVERIFY(f->form().TopicsTreeView->hasFocus());
+    QCOMPARE(state(), u"editing"_s);
+    QCOMPARE(f->form().NotizMemo->toPlainText(), Typed);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stored(), Typed);
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestEditEnding::aSaveRefusedByAnotherUsersChangeKeepsTheWindowOpen()
+{
+    startEdit();
+    auto bert = f->openAs(u"bert"_s);
+    TestDatabase::writeAsProgram(
+        *bert, {uR"(UPDATE notiz SET "Notiz" = 'von bert' WHERE "Betref" = 'Einkauf')"_s});
+    f->boxes().answers << u"&Speichern"_s;
+    end(u"close box"_s);
+    // Another user did change the note: the words are on the clipboard, the message says
+    // so, and the window stays open so that they can be pasted where they belong.
+    QCOMPARE(f->boxes().shown.size(), 2);
+    QCOMPARE(f->boxes().shown[1].text,
+             u"Record changed or deleted by another user. Ihr Text ist in der Zwischenablage."_s);
+    QCOMPARE(QApplication::clipboard()->text(), Typed);
+    QVERIFY(!m_windowClosed);
+    QVERIFY(f->form().isVisible());
+    QCOMPARE(stored(), u"von bert"_s);
+}
+
+QTEST_MAIN(TestEditEnding)
+#include "tst_editending.moc"
