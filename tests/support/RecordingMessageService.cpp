@@ -6,7 +6,7 @@ namespace zettlix::test {
 
 int RecordingMessageService::show(const QString& text, const QString& caption, int flags)
 {
-    shown.append({text, caption, flags});
+    shown.append({text, caption, flags, {}});
     if (whileOpen)
         whileOpen(shown.back());
     return IdOk;
