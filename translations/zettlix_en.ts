@@ -43,6 +43,13 @@
     </message>
 </context>
 <context>
+    <name>TZettlixForm</name>
+    <message>
+        <source>Ihr Text ist in der Zwischenablage.</source>
+        <translation>Your text is on the clipboard.</translation>
+    </message>
+</context>
+<context>
     <name>TopicMarks</name>
     <message>
         <source>neu</source>
@@ -285,10 +292,6 @@
     <message>
         <source>Privat</source>
         <translation>Private</translation>
-    </message>
-    <message>
-        <source>Ihr Text ist in der Zwischenablage.</source>
-        <translation>Your text is on the clipboard.</translation>
     </message>
     <message>
         <source>1 Notiz von anderen geändert</source>

@@ -3,10 +3,12 @@
 #include "Application.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
+#include "Errors.h"
 #include "NotizDataModule.h"
 #include "TAenderungThread.h"
 #include "TTopikListe.h"
 #include "TaskMainForm.h"
+#include "ZettlixFormShared.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -109,13 +111,41 @@ TEingabeForm::TEingabeForm(QWidget* owner)
     setTabOrder(Betref, Notiz);
     Betref->setFocus();
 
-    // OK closes the dialog after its handler in every case, whether the note was written
-    // or not; the handler's error is shown first.
+    // OK closes the dialog once the note is written. What the user can mend (an empty
+    // subject, a subject taken) leaves it open with everything typed; any other failure
+    // closes it, the text kept on the clipboard. The error is shown first.
     connect(OKButton, &QPushButton::clicked, this, [this] {
-        dispatch(this, [this] { OKButtonClick(); })();
-        accept();
+        bool mendable = false;
+        dispatch(this, [&] {
+            try {
+                OKButtonClick();
+            } catch (const ERequiredFieldError&) {
+                mendable = true;
+                throw;
+            } catch (const EDBEngineError& e) {
+                mendable = !e.errors().isEmpty() &&
+                           e.errors().front().errorCode == EngineErrorCode::KeyViolation;
+                if (mendable)
+                    throw;
+                throw zettlixform::keptOnClipboard(e, typedWords());
+            } catch (const std::exception& e) {
+                throw zettlixform::keptOnClipboard(e, typedWords());
+            }
+        })();
+        if (!mendable) {
+            accept();
+            return;
+        }
+        Betref->setFocus();
+        Betref->selectAll();
     });
     connect(AbbrechenButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TEingabeForm::typedWords() const
+{
+    const QString text = Notiz->toPlainText();
+    return text.isEmpty() ? Betref->text() : text;
 }
 
 void TEingabeForm::OKButtonClick()

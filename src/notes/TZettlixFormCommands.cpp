@@ -132,21 +132,13 @@ void TZettlixForm::SpeichernZettlix(QObject*)
 void TZettlixForm::saveTypedText()
 {
     app().cursor().set(Cursor::HourGlass);
-    // A refused save keeps the user's words: they go to the clipboard, and the message
-    // says so. The rest of the command goes as it always does.
+    // A refused save keeps the user's words. The rest of the command goes as it always
+    // does.
     const QString typed = NotizMemo->toPlainText();
-    const auto keepTyped = [&typed](const std::exception& e) {
-        QGuiApplication::clipboard()->setText(typed);
-        const QString message =
-            withFullStop(exceptionMessage(e)) + u' ' + tr("Ihr Text ist in der Zwischenablage.");
-        if (const auto* engine = dynamic_cast<const EDBEngineError*>(&e))
-            return EDBEngineError(message, engine->errors());
-        return EDBEngineError(message, {});
-    };
     try {
         saveMemo();
     } catch (const std::exception& e) {
-        throw keepTyped(e);
+        throw zettlixform::keptOnClipboard(e, typed);
     }
 }
 

@@ -144,7 +144,7 @@ void Dataset::post()
         throw EDatabaseError(DataMessages::notInEditMode());
     for (const auto& field : m_fields)
         if (field->required() && !field->calculated() && m_editBuffer[field->index()].isNull())
-            throw EDatabaseError(DataMessages::fieldMustHaveValue(field->fieldName()));
+            throw ERequiredFieldError(DataMessages::fieldMustHaveValue(field->fieldName()));
     writeRow(m_state == DatasetState::Insert, m_editBuffer, m_originalBuffer);
     m_editBuffer.clear();
     m_originalBuffer.clear();

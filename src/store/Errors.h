@@ -13,6 +13,13 @@ public:
     using Exception::Exception;
 };
 
+// A required field of a row to be written holds no value.
+class ERequiredFieldError : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // One entry of an engine error: the engine's code and its message.
 struct EngineErrorEntry
 {

@@ -1,14 +1,18 @@
+#include "DateTimeText.h"
 #include "NotesFixture.h"
+#include "TEingabeForm.h"
 #include "TMenuAktiv.h"
 #include "TestDatabase.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -37,6 +41,8 @@ private Q_SLOTS:
     void anEditWithoutTypedWordsEndsUnasked();
     void focusElsewhereKeepsTheTypedWords();
     void aSaveRefusedByAnotherUsersChangeKeepsTheWindowOpen();
+    void aNewNoteRefusedKeepsWhatWasTyped_data();
+    void aNewNoteRefusedKeepsWhatWasTyped();
 
 private:
     void startEdit(bool typeWords = true);
@@ -307,6 +313,76 @@ void TestEditEnding::aSaveRefusedByAnotherUsersChangeKeepsTheWindowOpen()
     QVERIFY(!m_windowClosed);
     QVERIFY(f->form().isVisible());
     QCOMPARE(stored(), u"von bert"_s);
+}
+
+void TestEditEnding::aNewNoteRefusedKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("empty subject") << "empty subject"
+                                   << "Field 'Betref' must have a value." << true;
+    QTest::newRow("subject taken") << "subject taken"
+                                   << "Dieser Datensatz ist schon vorhanden !" << true;
+    QTest::newRow("notes locked")
+        << "notes locked"
+        << "The notes are locked by another user; try again in a moment. Ihr Text ist in der "
+           "Zwischenablage."
+        << false;
+}
+
+void TestEditEnding::aNewNoteRefusedKeepsWhatWasTyped()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, message);
+    QFETCH(bool, staysOpen);
+    auto bert = f->openAs(u"bert"_s);
+    std::unique_ptr<Session::Transaction> lock;
+    bool checked = false;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TEingabeForm*>(QApplication::activeModalWidget());
+        if (!dialog || checked)
+            return;
+        checked = true;
+        typist.stop();
+        if (refusal != u"empty subject")
+            QTest::keyClicks(dialog->Betref, u"Termin"_s);
+        QTest::keyClick(dialog->Betref, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), u"Raum 3"_s);
+        if (refusal == u"subject taken") {
+            const QDateTime stamp = textToDateTime(dialog->Zeitmarke->text());
+            f->addNote(stamp, f->me(), u"Termin"_s, u"schon da"_s, false);
+        } else if (refusal == u"notes locked") {
+            lock = std::make_unique<Session::Transaction>(*bert);
+            if (TestDatabase::isPostgres())
+                bert->execSql(u"LOCK TABLE notiz IN EXCLUSIVE MODE"_s);
+        }
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+        lock.reset();
+        QCOMPARE(f->boxes().shown.size(), 1);
+        QCOMPARE(f->boxes().shown[0].text, message);
+        QCOMPARE(dialog->isVisible(), staysOpen);
+        if (!staysOpen) {
+            QCOMPARE(QApplication::clipboard()->text(), u"Raum 3"_s);
+            return;
+        }
+        // Everything typed is there, the subject has the focus to be mended.
+        QCOMPARE(dialog->Notiz->toPlainText(), u"Raum 3"_s);
+        QVERIFY(dialog->Betref->hasFocus());
+        QTest::keyClicks(dialog->Betref, u"Neuer Termin"_s);
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+    });
+    typist.start(10);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(checked);
+    QSqlQuery query =
+        f->session().prepare(uR"(SELECT "Notiz" FROM notiz WHERE "Betref" = 'Neuer Termin')"_s);
+    f->session().exec(query);
+    QCOMPARE(query.next() ? query.value(0).toString() : QString(),
+             staysOpen ? u"Raum 3"_s : QString());
+    QCOMPARE(f->boxes().shown.size(), 1);
 }
 
 QTEST_MAIN(TestEditEnding)
