@@ -301,5 +301,41 @@
         <source>%1 Notizen von anderen geändert</source>
         <translation>%1 notes changed by others</translation>
     </message>
+    <message>
+        <source>Notizen</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>(ohne Betreff)</source>
+        <translation>(no subject)</translation>
+    </message>
+    <message>
+        <source>Ihre neue Notiz „%1“ wurde nicht gespeichert, als Zettlix am %2 beendet wurde.</source>
+        <translation>Your new note “%1” was not saved when Zettlix ended on %2.</translation>
+    </message>
+    <message>
+        <source>Ihre Änderungen an der Notiz „%1“ wurden nicht gespeichert, als Zettlix am %2 beendet wurde.</source>
+        <translation>Your changes to the note “%1” were not saved when Zettlix ended on %2.</translation>
+    </message>
+    <message>
+        <source>&amp;Weiter bearbeiten</source>
+        <translation>&amp;Continue editing</translation>
+    </message>
+    <message>
+        <source>&amp;Verwerfen</source>
+        <translation>&amp;Discard</translation>
+    </message>
+    <message>
+        <source>Später</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Die Notiz „%1“ gibt es nicht mehr: Ihr Text wird eine neue Notiz.</source>
+        <translation>The note “%1” no longer exists: your text becomes a new note.</translation>
+    </message>
+    <message>
+        <source>Die Notiz „%1“ wurde inzwischen geändert. Ihr Text von damals ist in der Zwischenablage: fügen Sie ein, was davon noch fehlt.</source>
+        <translation>The note “%1” has been changed since. Your text of then is on the clipboard: paste what is still missing of it.</translation>
+    </message>
 </context>
 </TS>

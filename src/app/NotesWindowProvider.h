@@ -15,6 +15,12 @@ public:
     virtual void Open(TTaskMainForm& owner) = 0;
     // Gives the open notes window the focus.
     virtual void Focus() = 0;
+    // The program ends unasked: the open window keeps what the user typed as a draft and
+    // ends its edit without asking.
+    virtual void EndUnasked() = 0;
+    // The display went away: the open window keeps what the user typed and writes its
+    // settings, asking the display nothing.
+    virtual void LastWords() = 0;
 };
 
 } // namespace zettlix

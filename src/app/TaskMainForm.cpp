@@ -278,9 +278,24 @@ void TTaskMainForm::AboutMenuItemClick(QObject*)
 
 void TTaskMainForm::BeendenMenuItemClick(QObject*)
 {
-    // Ends every event loop of the main thread: open modal windows return first, and
-    // their owners free them on the way out.
+    // Asks every window to close first (the notes window asks about an open edit and may
+    // stay); then every event loop of the main thread ends, open modal windows return
+    // first, and their owners free them on the way out.
     QCoreApplication::quit();
+}
+
+void TTaskMainForm::EndSession()
+{
+    if (m_notesWindow && m_notesOpen)
+        m_notesWindow->EndUnasked();
+    // Every loop ends, no window is asked: the words are kept already.
+    QCoreApplication::exit(0);
+}
+
+void TTaskMainForm::LastWords()
+{
+    if (m_notesWindow && m_notesOpen)
+        m_notesWindow->LastWords();
 }
 
 void TTaskMainForm::setPicture(Picture picture)

@@ -58,6 +58,11 @@ public:
     void AenderungTimerTimer(QObject* sender);
     void AboutMenuItemClick(QObject* sender);
     void BeendenMenuItemClick(QObject* sender);
+    // The session ends the program unasked (a signal at logout): it ends as on
+    // "Beenden", keeping what the user typed without asking.
+    void EndSession();
+    // The display went away: what can still be kept is kept.
+    void LastWords();
 
     // The components, for those who watch the form. The icon is there once the desktop
     // has a notification area.

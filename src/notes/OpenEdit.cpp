@@ -1,6 +1,9 @@
 #include "OpenEdit.h"
 
 #include "Application.h"
+#include "DateTimeText.h"
+#include "Engine.h"
+#include "Exception.h"
 
 namespace zettlix {
 
@@ -8,6 +11,24 @@ void OpenEdit::begin(const TDataTopik& note, const QString& text)
 {
     m_note = note;
     m_base = text;
+    try {
+        m_storedZeitmarke = Engine::encodeDateTime(textToDateTime(note.Zeitmarke));
+    } catch (const Exception&) {
+        m_storedZeitmarke = note.Zeitmarke;
+    }
+}
+
+void OpenEdit::end()
+{
+    m_note.reset();
+    m_draft.reset();
+    m_draftShown = false;
+}
+
+void OpenEdit::takeOver(const Draft& draft, bool shown)
+{
+    m_draft = draft;
+    m_draftShown = shown;
 }
 
 OpenEdit::Ending OpenEdit::ask(const QString& subject)

@@ -142,6 +142,12 @@ TEingabeForm::TEingabeForm(QWidget* owner)
     connect(AbbrechenButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TEingabeForm::SetTimeStamp(const QDateTime& stamp)
+{
+    m_timeStamp = stamp;
+    Zeitmarke->setText(dateTimeToText(stamp));
+}
+
 QString TEingabeForm::typedWords() const
 {
     const QString text = Notiz->toPlainText();
@@ -166,6 +172,7 @@ void TEingabeForm::OKButtonClick()
     NotizDataModule->SpeichernTableBetref.setAsString(Betref->text());
     NotizDataModule->SpeichernTableNotiz.setAsString(Notiz->toPlainText());
     table.post();
+    m_written = true;
     if (TaskMainForm && TaskMainForm->Watcher())
         TaskMainForm->Watcher()->SetIgnoreNextChange(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 
 class QCheckBox;
@@ -23,6 +24,11 @@ public:
     // What goes to the clipboard when the note cannot be written: its text, or its
     // subject where it has none.
     QString typedWords() const;
+    // The new note's time stamp, shown in Zeitmarke.
+    void SetTimeStamp(const QDateTime& stamp);
+    QDateTime TimeStamp() const { return m_timeStamp; }
+    // Whether OK wrote the note.
+    bool Written() const { return m_written; }
 
     QPushButton* OKButton;
     QPushButton* AbbrechenButton;
@@ -31,6 +37,10 @@ public:
     QCheckBox* Privat;
     QLineEdit* Betref;
     QPlainTextEdit* Notiz;
+
+private:
+    bool m_written = false;
+    QDateTime m_timeStamp;
 };
 
 extern TEingabeForm* EingabeForm;

@@ -11,6 +11,8 @@
 #include "DatasetTableModel.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
+#include "Drafts.h"
+#include "Engine.h"
 #include "IniFile.h"
 #include "ModalDialog.h"
 #include "NotizDataModule.h"
@@ -270,6 +272,7 @@ void TZettlixForm::createToolbar(QWidget* parent)
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setToolTip(hint);
+        b->setAccessibleName(hint);
         QIcon icon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(picture)));
         const QString disabled =
             QStringLiteral(":/icons/%1-disabled.png").arg(QLatin1String(picture));
@@ -319,6 +322,7 @@ void TZettlixForm::createPages()
 
     TopicsTreeView = new QTreeView;
     TopicsTreeView->setObjectName(QStringLiteral("TopicsTreeView"));
+    TopicsTreeView->setAccessibleName(tr("Notizen"));
     // As narrow as the settings say: the splitter would keep it at its size hint.
     TopicsTreeView->setMinimumWidth(1);
     TopicsTreeView->setHeaderHidden(true);
@@ -356,6 +360,7 @@ void TZettlixForm::createPages()
 
     NotizMemo = new QPlainTextEdit;
     NotizMemo->setObjectName(QStringLiteral("NotizMemo"));
+    NotizMemo->setAccessibleName(tr("Notiz"));
     NotizMemo->setReadOnly(true);
     m_memoExitFilter = new MemoExitFilter(this);
     NotizMemo->installEventFilter(m_memoExitFilter);
@@ -457,6 +462,8 @@ void TZettlixForm::FormCreate()
 void TZettlixForm::FormShow()
 {
     TopikListe->Rebuild();
+    // Once the window is there: what was typed when the program ended unasked.
+    QTimer::singleShot(0, this, dispatch(this, [this] { OfferDrafts(); }));
 }
 
 void TZettlixForm::FormDestroy()
@@ -474,6 +481,11 @@ void TZettlixForm::FormDestroy()
 
     if (isVisible())
         rememberOuterGeometry();
+    WriteSettings();
+}
+
+void TZettlixForm::WriteSettings()
+{
     QRect outer = m_shownOuter;
     // Where the compositor places windows, the window never learns its place: the stored
     // one stays. A window that stands where it was put keeps the values it was put by,
@@ -557,6 +569,21 @@ void TZettlixForm::rememberOuterGeometry()
     // Measured while the window manager still frames the window: once hidden, it is no
     // longer its window.
     m_shownOuter = windowHandle() ? WindowFrame::outerGeometry(*windowHandle()) : frameGeometry();
+}
+
+void TZettlixForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // Kept for a display that goes away under the window, when it can no longer be asked.
+    if (isVisible())
+        m_shownOuter = frameGeometry();
+}
+
+void TZettlixForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        m_shownOuter = frameGeometry();
 }
 
 void TZettlixForm::closeEvent(QCloseEvent* event)
@@ -664,6 +691,11 @@ void TZettlixForm::NeuZettlix(QObject*)
 {
     if (!onNotesPage() || !SettleEdit())
         return;
+    newNote(nullptr);
+}
+
+bool TZettlixForm::newNote(const Draft* draft)
+{
     auto dialog = std::make_unique<TEingabeForm>(this);
     EingabeForm = dialog.get();
     const auto cleanUp = qScopeGuard([] { EingabeForm = nullptr; });
@@ -673,8 +705,18 @@ void TZettlixForm::NeuZettlix(QObject*)
     dialog->Privat->setChecked(false);
     dialog->Notiz->clear();
     dialog->Absender->setText(TaskMainForm ? TaskMainForm->CurrentUserName() : QString());
-    dialog->Zeitmarke->setText(dateTimeToText(QDateTime::currentDateTime()));
+    dialog->SetTimeStamp(QDateTime::currentDateTime());
+    if (draft) {
+        // A new note keeps the time it was begun at; an edit of a note gone meanwhile
+        // becomes a note of now.
+        if (draft->isNew)
+            dialog->SetTimeStamp(Engine::decodeDateTime(draft->zeitmarke));
+        dialog->Betref->setText(draft->betref);
+        dialog->Privat->setChecked(draft->privat);
+        dialog->Notiz->setPlainText(draft->text);
+    }
     execModal(*dialog, true);
+    return dialog->Written();
 }
 
 void TZettlixForm::OptionMenuItemClick(QObject*)

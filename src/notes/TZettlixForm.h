@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -23,6 +24,8 @@ class QTreeView;
 namespace zettlix {
 
 class BinMarksModel;
+class Drafts;
+struct Draft;
 class DatasetTableModel;
 
 // The notes window: a toolbar, the main menu, the page "Zettlix" with the topic tree and
@@ -69,6 +72,14 @@ public:
     bool SettleEdit();
     // Makes a note the current node, found by its whole key; false when not listed.
     bool SelectNote(const TDataTopik& note);
+    // The program ends unasked (a logout, the end of the desktop session): what the user
+    // typed into an open edit or a new note is kept as a draft, offered back the next time
+    // the window opens or that note is edited. The open edit then ends unasked.
+    void KeepDraft();
+    void EndUnasked();
+    // The settings of the window as it stands now (or stood last, where it can no longer
+    // be asked).
+    void WriteSettings();
     void StandOnChosenBinRow();
     bool PapierkorbDBGridEditing(int row);
 
@@ -123,6 +134,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FormCreate();
@@ -138,6 +151,14 @@ private:
     void correctOuterSize();
     void rememberOuterGeometry();
     void saveMemo();
+    void OfferDrafts();
+    // Asks whether to carry on with a draft; true when an edit or a dialog took it up.
+    bool offerDraft(const Draft& draft);
+    void resumeDraft(const Draft& draft);
+    // The new-note dialog, empty or with a draft's words; true when the note was written.
+    bool newNote(const Draft* draft);
+    Drafts& drafts();
+    std::optional<Draft> draftOf(const TDataTopik& note);
     void saveTypedText();
     void discardEdit();
     QSize availableSize() const;
@@ -150,6 +171,8 @@ private:
     std::unique_ptr<DatasetTableModel> m_binModel;
     std::unique_ptr<BinMarksModel> m_binMarks;
     OpenEdit m_edit;
+    std::unique_ptr<Drafts> m_drafts;
+    bool m_offeringDraft = false;
     QSize m_outerSize;
     QPoint m_storedPlace;
     QRect m_shownOuter;

@@ -99,6 +99,10 @@ void TZettlixForm::AendernZettlix(QObject*)
         return;
     if (m_edit.isOpen() && !sameNote(m_edit.note(), *topic) && !SettleEdit())
         return;
+    // What was typed into this note when the program last ended unasked comes first.
+    if (!m_edit.isOpen() && !m_offeringDraft)
+        if (const std::optional<Draft> draft = draftOf(*topic); draft && offerDraft(*draft))
+            return;
     app().cursor().set(Cursor::HourGlass);
     const auto cleanUp = qScopeGuard([] { app().cursor().set(Cursor::Default); });
     MenuAktiv->SetCommand(QStringLiteral("Speichern"), true);
@@ -151,6 +155,8 @@ void TZettlixForm::saveMemo()
             NotizDataModule->SpeichernTableNotiz.setAsString(NotizMemo->toPlainText());
             table.post();
             ignoreNextChange();
+            if (m_edit.draft())
+                drafts().drop(*m_edit.draft());
         },
         [&] {
             table.cancel();
@@ -177,6 +183,9 @@ void TZettlixForm::discardEdit()
     // The text as it was before; the stored one where the tree shows the note.
     if (m_edit.isOpen())
         NotizMemo->setPlainText(m_edit.base());
+    // A draft's words the user saw and threw away are gone for good.
+    if (m_edit.draft() && m_edit.draftShown())
+        drafts().drop(*m_edit.draft());
     m_edit.end();
     TopikListe->ShowSelected();
     NotizMemo->setReadOnly(true);

@@ -28,4 +28,18 @@ void TZettlixFormProvider::Focus()
     ZettlixForm->activateWindow();
 }
 
+void TZettlixFormProvider::EndUnasked()
+{
+    if (ZettlixForm)
+        ZettlixForm->EndUnasked();
+}
+
+void TZettlixFormProvider::LastWords()
+{
+    if (!ZettlixForm)
+        return;
+    ZettlixForm->KeepDraft();
+    ZettlixForm->WriteSettings();
+}
+
 } // namespace zettlix

@@ -10,6 +10,8 @@ class TZettlixFormProvider final : public NotesWindowProvider
 public:
     void Open(TTaskMainForm& owner) override;
     void Focus() override;
+    void EndUnasked() override;
+    void LastWords() override;
 };
 
 } // namespace zettlix

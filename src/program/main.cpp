@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "QtMessageService.h"
 #include "RunningCopy.h"
+#include "SessionEnd.h"
 #include "TRefresher.h"
 #include "TZettlixFormProvider.h"
 #include "TaskMainForm.h"
@@ -115,6 +116,11 @@ int main(int argc, char** argv)
         taskMainForm.SetNotesWindowProvider(std::make_unique<zettlix::TZettlixFormProvider>());
         runningCopy.onShow = zettlix::dispatch(
             &taskMainForm, [&taskMainForm] { taskMainForm.ShowNotes(&taskMainForm); });
+        // A logout ends the program as "Beenden" does, and what the user typed is kept.
+        zettlix::SessionEnd sessionEnd;
+        sessionEnd.onEnd =
+            zettlix::dispatch(&taskMainForm, [&taskMainForm] { taskMainForm.EndSession(); });
+        sessionEnd.lastWords = [&taskMainForm] { taskMainForm.LastWords(); };
         status = QApplication::exec();
         runningCopy.onShow = nullptr;
     }

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "PlainFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,23 @@ QString DatabaseLocation::withoutSecrets(QString text) const
         if (password.size() >= 4)
             text.replace(password, QStringLiteral("***"));
     return text;
+}
+
+QString DatabaseLocation::identity() const
+{
+    if (kind == Kind::Sqlite) {
+        const QFileInfo file(path);
+        return QStringLiteral("sqlite:") +
+               (file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
+    }
+    return QStringLiteral("postgresql:") + withoutSecrets(connection).simplified();
+}
+
+QString DatabaseLocation::stateFileName(const QString& kind, const QString& user) const
+{
+    const QByteArray hash =
+        QCryptographicHash::hash((identity() + u'\n' + user).toUtf8(), QCryptographicHash::Sha256);
+    return kind + u'-' + QString::fromLatin1(hash.toHex().left(24)) + QStringLiteral(".json");
 }
 
 QString DatabaseLocation::describe() const

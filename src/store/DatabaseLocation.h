@@ -26,6 +26,12 @@ struct DatabaseLocation
 
     // For messages: the alias, where it points and who said so.
     QString describe() const;
+    // The database as one text, whichever alias names it, and without a password: the
+    // name of a file must not give it away, and a new password is the same database.
+    QString identity() const;
+    // The name of a file in the user's state folder that belongs to this database and
+    // user: "kind-<digest>.json".
+    QString stateFileName(const QString& kind, const QString& user) const;
     // The text with every password of the connection masked: in any form libpq takes,
     // and wherever a message repeats it.
     QString withoutSecrets(QString text) const;

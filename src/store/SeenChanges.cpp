@@ -3,8 +3,6 @@
 #include "DatabaseLocation.h"
 #include "StateFolder.h"
 
-#include <QCryptographicHash>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,29 +21,12 @@ constexpr int JournalDays = 30;
 // Far more than a month of marks; a larger file is no state of ours.
 constexpr qint64 LargestStateFile = 64 << 20;
 
-// The database as one text, whichever alias names it.
-QString identityOf(const DatabaseLocation& location)
-{
-    if (location.kind == DatabaseLocation::Kind::Sqlite) {
-        const QFileInfo file(location.path);
-        return QStringLiteral("sqlite:") +
-               (file.exists() ? file.canonicalFilePath() : file.absoluteFilePath());
-    }
-    // Without its password: the name of a file must not give it away, and a new
-    // password is the same database.
-    return QStringLiteral("postgresql:") +
-           location.withoutSecrets(location.connection).simplified();
-}
-
 } // namespace
 
 SeenChanges::SeenChanges(const DatabaseLocation& location, QString user)
     : m_description(location.describe()), m_user(std::move(user))
 {
-    const QByteArray hash = QCryptographicHash::hash(
-        (identityOf(location) + u'\n' + m_user).toUtf8(), QCryptographicHash::Sha256);
-    m_fileName = QStringLiteral("seen-") + QString::fromLatin1(hash.toHex().left(24)) +
-                 QStringLiteral(".json");
+    m_fileName = location.stateFileName(QStringLiteral("seen"), m_user);
     load();
 }
 

@@ -41,6 +41,8 @@ public:
             whileOpen();
     }
     void Focus() override { ++focuses; }
+    void EndUnasked() override {}
+    void LastWords() override {}
 
     int opens = 0;
     int focuses = 0;

@@ -3,6 +3,7 @@
   atspi.py focused              the focused object: "role|name"
   atspi.py text NAME            the text of the object of that accessible name
   atspi.py has ROLE NAME        exits 0 when a showing object of that role and name exists
+  atspi.py says TEXT            exits 0 when a showing object's name holds the text
   atspi.py dump                 every object of the program, one a line
 
 Objects are looked for in the application "Zettlix" only.
@@ -60,6 +61,11 @@ def main():
     if command == "has":
         for node, _ in walk(app):
             if node.getRoleName() == args[0] and node.name == args[1] and showing(node):
+                return
+        sys.exit(1)
+    if command == "says":
+        for node, _ in walk(app):
+            if args[0] in node.name and showing(node):
                 return
         sys.exit(1)
     if command == "dump":

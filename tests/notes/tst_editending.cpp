@@ -1,4 +1,5 @@
 #include "DateTimeText.h"
+#include "Drafts.h"
 #include "NotesFixture.h"
 #include "TEingabeForm.h"
 #include "TMenuAktiv.h"
@@ -43,6 +44,10 @@ private Q_SLOTS:
     void aSaveRefusedByAnotherUsersChangeKeepsTheWindowOpen();
     void aNewNoteRefusedKeepsWhatWasTyped_data();
     void aNewNoteRefusedKeepsWhatWasTyped();
+    void endingUnaskedKeepsADraft();
+    void aDraftIsOfferedBack_data();
+    void aDraftIsOfferedBack();
+    void aDraftPutOffIsOfferedWhenTheNoteIsEdited();
 
 private:
     void startEdit(bool typeWords = true);
@@ -383,6 +388,157 @@ void TestEditEnding::aNewNoteRefusedKeepsWhatWasTyped()
     QCOMPARE(query.next() ? query.value(0).toString() : QString(),
              staysOpen ? u"Raum 3"_s : QString());
     QCOMPARE(f->boxes().shown.size(), 1);
+}
+
+void TestEditEnding::endingUnaskedKeepsADraft()
+{
+    startEdit();
+    f->form().EndUnasked();
+    // Nothing is asked on the way out.
+    QVERIFY(f->form().close());
+    QVERIFY(f->boxes().shown.isEmpty());
+    QCOMPARE(stored(), u"Brot"_s);
+    Drafts drafts(f->session().location(), f->me());
+    QCOMPARE(drafts.all().size(), 1);
+    const Draft& draft = drafts.all().front();
+    QVERIFY(!draft.isNew);
+    QCOMPARE(draft.betref, u"Einkauf"_s);
+    QCOMPARE(draft.absender, f->me());
+    QCOMPARE(draft.zeitmarke, u"2026-12-14 09:15:00"_s);
+    QCOMPARE(draft.base, u"Brot"_s);
+    QCOMPARE(draft.text, Typed);
+}
+
+void TestEditEnding::aDraftIsOfferedBack_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("storedAfter"); // once the edit is saved
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("draftsAfter");
+    QTest::newRow("note as it was, carried on") << "unchanged"
+                                                << "&Weiter bearbeiten" << Typed << "" << 0;
+    // Never overwritten silently: what is stored now shows, the words are on the clipboard,
+    // and the draft stays until the note is saved.
+    QTest::newRow("note changed meanwhile") << "changed"
+                                            << "&Weiter bearbeiten"
+                                            << "von bert"
+                                            << "Brot getippt" << 0;
+    QTest::newRow("note gone meanwhile: a new note") << "deleted"
+                                                     << "&Weiter bearbeiten" << Typed << "" << 0;
+    QTest::newRow("thrown away") << "unchanged"
+                                 << "&Verwerfen"
+                                 << "Brot"
+                                 << "" << 0;
+    QTest::newRow("put off") << "unchanged"
+                             << "Später"
+                             << "Brot"
+                             << "" << 1;
+}
+
+void TestEditEnding::aDraftIsOfferedBack()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, answer);
+    QFETCH(QString, storedAfter);
+    QFETCH(QString, clipboard);
+    QFETCH(int, draftsAfter);
+    startEdit();
+    f->form().EndUnasked();
+    f->closeWindow();
+    auto bert = f->openAs(u"bert"_s);
+    if (situation == u"changed")
+        TestDatabase::writeAsProgram(
+            *bert, {uR"(UPDATE notiz SET "Notiz" = 'von bert' WHERE "Betref" = 'Einkauf')"_s});
+    else if (situation == u"deleted")
+        TestDatabase::writeAsProgram(*bert, {uR"(DELETE FROM notiz WHERE "Betref" = 'Einkauf')"_s});
+
+    f->boxes().answers << answer;
+    // A note gone meanwhile: its words become a new note, written with OK.
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<TEingabeForm*>(QApplication::activeModalWidget())) {
+            QCOMPARE(dialog->Betref->text(), u"Einkauf"_s);
+            QCOMPARE(dialog->Notiz->toPlainText(), Typed);
+            QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+        }
+    });
+    ok.start(10);
+    f->openWindow();
+    QTRY_VERIFY(!f->boxes().shown.isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const QString offer = f->boxes().shown[0].text;
+    QVERIFY2(offer.startsWith(u"Ihre Änderungen an der Notiz „Einkauf“ wurden nicht gespeichert, "
+                              "als Zettlix am "_s),
+             qPrintable(offer));
+    QCOMPARE(f->boxes().shown[0].answers,
+             (QStringList{u"&Weiter bearbeiten"_s, u"&Verwerfen"_s, u"Später"_s}));
+    if (answer == u"&Weiter bearbeiten" && situation != u"deleted") {
+        QCOMPARE(state(), u"editing"_s);
+        QCOMPARE(f->currentCaption(), u"Einkauf"_s);
+        QCOMPARE(f->form().NotizMemo->toPlainText(),
+                 situation == u"changed" ? u"von bert"_s : Typed);
+        if (situation == u"changed")
+            QCOMPARE(f->boxes().shown.back().text,
+                     u"Die Notiz „Einkauf“ wurde inzwischen geändert. Ihr Text von damals ist "
+                     "in der Zwischenablage: fügen Sie ein, was davon noch fehlt."_s);
+        QTest::keyClick(f->form().NotizMemo, Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(stored(), storedAfter);
+    if (!clipboard.isEmpty())
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    QCOMPARE(Drafts(f->session().location(), f->me()).all().size(), draftsAfter);
+}
+
+void TestEditEnding::aDraftPutOffIsOfferedWhenTheNoteIsEdited()
+{
+    startEdit();
+    f->form().EndUnasked();
+    f->closeWindow();
+    // Put off when the window opens; offered again when the note is edited.
+    f->boxes().answers << u"Später"_s;
+    f->openWindow();
+    QTRY_COMPARE(f->boxes().shown.size(), 1);
+    f->boxes().answers << u"&Weiter bearbeiten"_s;
+    f->clickNode(u"Einkauf"_s);
+    QCOMPARE(f->form().NotizMemo->toPlainText(), u"Brot"_s);
+    NotesFixture::click(f->form().AendernButton);
+    QCOMPARE(f->boxes().shown.size(), 2);
+    QCOMPARE(f->boxes().shown[1].text, f->boxes().shown[0].text);
+    QCOMPARE(f->form().NotizMemo->toPlainText(), Typed);
+    QTest::keyClick(f->form().NotizMemo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(stored(), Typed);
+    QVERIFY(Drafts(f->session().location(), f->me()).all().isEmpty());
+
+    // A new note begun, kept likewise, and written from its draft.
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [this] {
+        if (auto* dialog = qobject_cast<TEingabeForm*>(QApplication::activeModalWidget())) {
+            QTest::keyClicks(dialog->Betref, u"Angefangen"_s);
+            dialog->Privat->setChecked(true);
+            f->form().EndUnasked();
+        }
+    });
+    typist.start(10);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_N, Qt::ControlModifier);
+    typist.stop();
+    QCOMPARE(Drafts(f->session().location(), f->me()).all().size(), 1);
+    f->closeWindow();
+    f->boxes().answers << u"&Weiter bearbeiten"_s;
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<TEingabeForm*>(QApplication::activeModalWidget())) {
+            QCOMPARE(dialog->Betref->text(), u"Angefangen"_s);
+            QVERIFY(dialog->Privat->isChecked());
+            QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+        }
+    });
+    ok.start(10);
+    f->openWindow();
+    QTRY_COMPARE(f->boxes().shown.size(), 3);
+    QVERIFY(f->boxes().shown[2].text.startsWith(u"Ihre neue Notiz „Angefangen“"_s));
+    QTRY_COMPARE(f->treeText(), u"Zettlix(Offentlich(Einkauf,Urlaub),Privat(Angefangen))"_s);
+    QVERIFY(Drafts(f->session().location(), f->me()).all().isEmpty());
 }
 
 QTEST_MAIN(TestEditEnding)
