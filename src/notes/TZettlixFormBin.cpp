@@ -9,6 +9,7 @@
 #include "TDataTopik.h"
 #include "TTopikListe.h"
 #include "TZettlixForm.h"
+#include "TaskMainForm.h"
 #include "ZettlixFormShared.h"
 
 #include <QScopeGuard>
@@ -108,6 +109,16 @@ void TZettlixForm::AktualisierenPapierMenuItemClick(QObject*)
 {
     NotizDataModule->SpeichernTable.close();
     NotizDataModule->SpeichernTable.open();
+    // The bin as it is now, with what others deleted meanwhile marked; the chosen row
+    // stays chosen where it is still there. A new bin row being typed stays as it is.
+    Table& bin = NotizDataModule->LoeschenTable;
+    if (bin.editing())
+        return;
+    StandOnChosenBinRow();
+    bin.refresh();
+    TopikListe->Marks.refresh(NotizDataModule->session(),
+                              TaskMainForm ? TaskMainForm->CurrentUserName() : QString());
+    TopikListe->Marks.announce();
 }
 
 } // namespace zettlix

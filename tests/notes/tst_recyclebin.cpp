@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -46,6 +48,8 @@ private Q_SLOTS:
     void binCommandsActOnTheChosenRow();
     void restoringARowPurgedMeanwhileChangesNothing();
     void deletingANoteGoneBeforeItWasShownSaysSo();
+    void refreshingShowsTheBinAsItIs_data();
+    void refreshingShowsTheBinAsItIs();
 
 private:
     QStringList rows(const QString& table) const;
@@ -188,6 +192,53 @@ void TestRecycleBin::othersPrivateNotesStayInvisible()
     TNotizDataModule bert(std::make_shared<Session>(f->session().location()), u"bert"_s);
     QCOMPARE(bert.LoeschenTable.recordCount(), 1);
     QCOMPARE(bert.LoeschenTablePrivat.asBoolean(), true);
+}
+
+void TestRecycleBin::refreshingShowsTheBinAsItIs_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F5") << "F5";
+    QTest::newRow("the bin's Aktualisieren") << "menu";
+}
+
+void TestRecycleBin::refreshingShowsTheBinAsItIs()
+{
+    QFETCH(QString, how);
+    f->select(u"Einkauf"_s);
+    NotesFixture::click(f->form().LoeschenButton);
+    QTabBar* tabs = f->form().ZettlixPageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    f->clickBinRow(0);
+    // Another program deletes "Besprechung" while the bin is shown.
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(uR"(INSERT INTO no_loe ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+                       SELECT "Zeitmarke", "Absender", "Betref", "Notiz", "Privat" FROM notiz
+                       WHERE "Betref" = 'Besprechung')"_s);
+    other->execSql(uR"(DELETE FROM notiz WHERE "Betref" = 'Besprechung')"_s);
+    QTableView* grid = f->form().PapierkorbDBGrid;
+    QCOMPARE(grid->model()->rowCount(), 1);
+    if (how == u"F5")
+        QTest::keyClick(grid, Qt::Key_F5);
+    else
+        NotesFixture::chooseContextMenuItem(grid->viewport(),
+                                            grid->visualRect(grid->currentIndex()).center(),
+                                            f->form().AktualisierenPapierMenuItem);
+    QVERIFY(f->boxes().shown.isEmpty());
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QStringList shown;
+    for (int row = 0; row < 2; ++row)
+        shown << grid->model()->index(row, 2).data().toString();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{u"Besprechung"_s, u"Einkauf"_s}));
+    // The chosen row stays chosen, and the new one is marked as another user's deletion.
+    QCOMPARE(grid->model()->index(grid->currentIndex().row(), 2).data().toString(), u"Einkauf"_s);
+    QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), u"Einkauf"_s);
+    const int besprechung = grid->model()->index(0, 2).data() == u"Besprechung"_s ? 0 : 1;
+    QVERIFY(grid->model()->index(besprechung, 2).data(Qt::FontRole).value<QFont>().bold());
+    // F5 read the tree anew, where "Besprechung" is gone with its mark; the bin's own
+    // command leaves the tree as it was.
+    QCOMPARE(f->form().MarksLabel->text(), how == u"F5" ? u"1 Notiz von anderen geändert"_s
+                                                        : u"2 Notizen von anderen geändert"_s);
 }
 
 void TestRecycleBin::restoreOntoAnExistingKeyChangesNothing()
