@@ -110,7 +110,8 @@ std::shared_ptr<Session> filledDatabase(const DatabaseLocation& location, int co
         const bool onServer = location.kind == DatabaseLocation::Kind::Postgres;
         insert.bindValue(1, i % 2 || onServer ? first : QStringLiteral("bert"));
         insert.bindValue(
-            2, QStringLiteral("Betreff %1").arg((i * 7919) % count, 6, 10, QLatin1Char('0')));
+            2,
+            QStringLiteral("Betreff %1").arg((qint64(i) * 7919) % count, 6, 10, QLatin1Char('0')));
         insert.bindValue(3, text);
         insert.bindValue(4, i % 5 == 0);
         session->exec(insert);

@@ -355,6 +355,12 @@ int main(int argc, char** argv)
         qputenv("XDG_DATA_HOME", home->filePath(QStringLiteral("data")).toLocal8Bit());
         qputenv("XDG_STATE_HOME", home->filePath(QStringLiteral("state")).toLocal8Bit());
     }
+    // A database for bench_open.sh: bench_notes --fill PATH NOTES
+    if (argc == 4 && qstrcmp(argv[1], "--fill") == 0) {
+        QCoreApplication core(argc, argv);
+        filledDatabase(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), 200).reset();
+        return 0;
+    }
     QApplication qtApplication(argc, argv);
     if (child)
         return openOnce(qstrcmp(argv[1], "--open-bare") == 0, QString::fromLocal8Bit(argv[2]));

@@ -71,6 +71,15 @@ TTaskMainForm::TTaskMainForm(QObject* parent)
                     CreateTrayIcon();
             }));
 
+    // What was seen is written a while after it changed, with the changes that follow.
+    m_saveSeen = new QTimer(this);
+    m_saveSeen->setSingleShot(true);
+    m_saveSeen->setInterval(10000);
+    connect(m_saveSeen, &QTimer::timeout, this, [this] {
+        if (m_seen)
+            m_seen->save();
+    });
+
     m_aenderungTimer->setObjectName(QStringLiteral("AenderungTimer"));
     m_aenderungTimer->setInterval(500);
     connect(m_aenderungTimer, &QTimer::timeout, this,
@@ -164,7 +173,9 @@ void TTaskMainForm::StartWatcher()
 {
     auto session = Session::forAlias(QStringLiteral("Zettlix"));
     // Other users' changes are marked from the first start on this database.
-    SeenChanges(session->location(), CurrentUserName()).begin(*session);
+    if (!m_seen)
+        m_seen = std::make_unique<SeenChanges>(session->location(), CurrentUserName());
+    m_seen->begin(*session);
     auto* watcher = new TAenderungThread(std::move(session));
     m_watcher = watcher;
     watcher->OnChange = [this](QObject* sender) { NotifyChange(sender); };
@@ -183,6 +194,8 @@ void TTaskMainForm::RetryWatcher()
 
 void TTaskMainForm::FormDestroy()
 {
+    if (m_seen)
+        m_seen->save();
     m_watcherRetry->stop();
     if (m_watcher)
         m_watcher->Terminate();
@@ -259,11 +272,33 @@ void TTaskMainForm::ShowTrayMenu()
 
 void TTaskMainForm::NotifyChange(QObject*)
 {
+    // What changed is read now, while the user does not wait for it: a program that wrote
+    // 300,000 notes leaves as many entries, and the notes window opens without reading them.
+    QTimer::singleShot(0, this, [this] { RefreshSeen(); });
     if (!m_aenderungTimer->isActive())
         m_aenderungTimer->start();
     if (m_messageBoxEnabled)
         Application::instance()->messageBox(tr("Änderungen in Zettlix ... !"), tr("Änderungen ..."),
                                             MessageFlags::Ok | MessageFlags::IconInformation);
+}
+
+SeenChanges* TTaskMainForm::Seen() const
+{
+    return m_seen.get();
+}
+
+void TTaskMainForm::RefreshSeen()
+{
+    if (!m_seen)
+        return;
+    // Like the rest of the watching, it fails silently: the window reads again when it
+    // opens.
+    try {
+        m_seen->refresh(*Session::forAlias(QStringLiteral("Zettlix")));
+    } catch (const std::exception&) {
+        return;
+    }
+    m_saveSeen->start();
 }
 
 void TTaskMainForm::AenderungTimerTimer(QObject*)

@@ -14,6 +14,7 @@ class QTimer;
 namespace zettlix {
 
 class NotesWindowProvider;
+class SeenChanges;
 class TAenderungThread;
 class TrayHosts;
 
@@ -49,6 +50,9 @@ public:
 
     // The change watcher; empty when it could not be created, or once it has ended.
     TAenderungThread* Watcher() const;
+    // What the user has seen of other users' changes; kept up to date as changes are
+    // announced. Empty until the database has been reached.
+    SeenChanges* Seen() const;
 
     // Handlers; each runs through the dispatcher when bound to an event.
     void WMTrayIcon(QSystemTrayIcon::ActivationReason reason);
@@ -83,6 +87,7 @@ private:
     void FormDestroy();
     void StartWatcher();
     void RetryWatcher();
+    void RefreshSeen();
     void TrayHostAppeared(bool statusNotifier);
     void CreateTrayIcon();
     void setPicture(Picture picture);
@@ -108,6 +113,8 @@ private:
     QTimer* m_watcherRetry = nullptr;
     int m_watcherRetryMs = 0;
     std::unique_ptr<NotesWindowProvider> m_notesWindow;
+    std::unique_ptr<SeenChanges> m_seen;
+    QTimer* m_saveSeen = nullptr;
 };
 
 // The program-wide reference to the one tray form; empty before and after its life.

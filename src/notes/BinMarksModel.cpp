@@ -1,8 +1,9 @@
 #include "BinMarksModel.h"
 
-#include "ChangeJournal.h"
 #include "DatasetTableModel.h"
+#include "NoteKey.h"
 #include "TopicMarks.h"
+#include "TopicRows.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -19,16 +20,20 @@ BinMarksModel::BinMarksModel(DatasetTableModel& rows, TopicMarks& marks, QObject
     recount();
 }
 
-QString BinMarksModel::keyOf(int row) const
+std::optional<quint64> BinMarksModel::keyOf(int row) const
 {
     const QVariant stamp = m_rows.valueOf(row, QStringLiteral("Zeitmarke"));
     if (!stamp.isValid())
-        return {};
-    const QString absender = m_rows.valueOf(row, QStringLiteral("Absender")).toString();
-    const QString betref = m_rows.valueOf(row, QStringLiteral("Betref")).toString();
-    return stamp.typeId() == QMetaType::QDateTime
-               ? ChangeJournal::keyOf(stamp.toDateTime(), absender, betref)
-               : ChangeJournal::keyOf(stamp.toString(), absender, betref);
+        return std::nullopt;
+    return NoteKey::of(TopicRows::secondsOf(stamp),
+                       m_rows.valueOf(row, QStringLiteral("Absender")).toString(),
+                       m_rows.valueOf(row, QStringLiteral("Betref")).toString());
+}
+
+const SeenChanges::Change* BinMarksModel::deletionOf(int row) const
+{
+    const std::optional<quint64> key = keyOf(row);
+    return key ? m_marks.deletionOf(*key) : nullptr;
 }
 
 QVariant BinMarksModel::data(const QModelIndex& index, int role) const
@@ -37,7 +42,7 @@ QVariant BinMarksModel::data(const QModelIndex& index, int role) const
         return QIdentityProxyModel::data(index, role);
     if (m_count == 0 || (role == Qt::DecorationRole && index.column() != 0))
         return QIdentityProxyModel::data(index, role);
-    const JournalEntry* mark = m_marks.deletionOf(keyOf(index.row()));
+    const SeenChanges::Change* mark = deletionOf(index.row());
     if (!mark)
         return QIdentityProxyModel::data(index, role);
     if (role == Qt::ToolTipRole)
@@ -51,10 +56,9 @@ QVariant BinMarksModel::data(const QModelIndex& index, int role) const
 
 void BinMarksModel::clear(int row)
 {
-    const QString key = keyOf(row);
-    if (!m_marks.deletionOf(key))
+    if (!deletionOf(row))
         return;
-    m_marks.clearDeletion(key);
+    m_marks.clearDeletion(*keyOf(row));
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     recount();
 }
@@ -70,7 +74,7 @@ void BinMarksModel::recount()
 {
     int count = 0;
     for (int row = 0; row < rowCount(); ++row)
-        count += m_marks.deletionOf(keyOf(row)) != nullptr;
+        count += deletionOf(row) != nullptr;
     if (count == m_count)
         return;
     m_count = count;

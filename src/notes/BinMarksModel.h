@@ -1,6 +1,10 @@
 #pragma once
 
+#include "SeenChanges.h"
+
 #include <QIdentityProxyModel>
+
+#include <optional>
 
 namespace zettlix {
 
@@ -29,7 +33,8 @@ Q_SIGNALS:
     void countChanged(int count);
 
 private:
-    QString keyOf(int row) const;
+    std::optional<quint64> keyOf(int row) const;
+    const SeenChanges::Change* deletionOf(int row) const;
     void recount();
 
     DatasetTableModel& m_rows;

@@ -413,6 +413,7 @@ void TZettlixForm::FormCreate()
     NotizDataModule->TopicsQuery.prepare();
 
     TopikListe = new TTopikListe([this](bool attached) { attachTreeChangeHandler(attached); });
+    TopikListe->Marks.share(TaskMainForm ? TaskMainForm->Seen() : nullptr);
     TopikListe->TreeView = TopicsTreeView;
     TopicsTreeView->setModel(&TopikListe->Model());
     TopikListe->Memo = NotizMemo;

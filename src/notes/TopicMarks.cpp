@@ -1,11 +1,8 @@
 #include "TopicMarks.h"
 
-#include "ChangeJournal.h"
 #include "DatabaseLocation.h"
-#include "SeenChanges.h"
 #include "Session.h"
 #include "TTopikListe.h"
-#include "TopicRows.h"
 
 #include <QPainter>
 
@@ -36,22 +33,37 @@ QIcon TopicMarks::markedNoteImage()
     return image;
 }
 
-TopicMarks::TopicMarks() = default;
-TopicMarks::~TopicMarks() = default;
+TopicMarks::TopicMarks()
+{
+    m_save.setSingleShot(true);
+    m_save.setInterval(2000);
+    QObject::connect(&m_save, &QTimer::timeout, [this] {
+        if (m_seen)
+            m_seen->save();
+    });
+}
+
+TopicMarks::~TopicMarks()
+{
+    if (m_seen)
+        m_seen->save();
+}
 
 void TopicMarks::refresh(Session& session, const QString& user)
 {
-    const QString database = session.location().describe() + u'\n' + user;
-    if (!m_seen || m_database != database) {
-        m_seen = std::make_unique<SeenChanges>(session.location(), user);
-        m_database = database;
+    if (m_shared) {
+        m_seen = m_shared;
+    } else {
+        const QString database = session.location().describe() + u'\n' + user;
+        if (!m_own || m_database != database) {
+            m_own = std::make_unique<SeenChanges>(session.location(), user);
+            m_database = database;
+        }
+        m_seen = m_own.get();
     }
     m_seen->refresh(session);
-    m_times.clear();
     m_hints.clear();
-    for (const JournalEntry& mark : m_seen->marks())
-        if (mark.kind != JournalEntry::Kind::Deleted)
-            m_times.insert(TopicRows::secondsOf(QVariant(mark.noteKey.section(u'\x1f', 0, 0))));
+    saveSoon();
 }
 
 void TopicMarks::announce()
@@ -62,16 +74,24 @@ void TopicMarks::announce()
         onCountChanged(m_count);
 }
 
-const JournalEntry* TopicMarks::deletionOf(const QString& noteKey) const
+const SeenChanges::Change* TopicMarks::deletionOf(quint64 note) const
 {
-    const JournalEntry* mark = m_seen ? m_seen->markOf(noteKey) : nullptr;
+    const SeenChanges::Change* mark = m_seen ? m_seen->markOf(note) : nullptr;
     return mark && mark->kind == JournalEntry::Kind::Deleted ? mark : nullptr;
 }
 
-void TopicMarks::clearDeletion(const QString& noteKey)
+void TopicMarks::clearDeletion(quint64 note)
 {
-    if (deletionOf(noteKey))
-        m_seen->clear(noteKey);
+    if (!deletionOf(note))
+        return;
+    m_seen->clear(note);
+    saveSoon();
+}
+
+void TopicMarks::saveSoon()
+{
+    if (!m_save.isActive())
+        m_save.start();
 }
 
 QIcon TopicMarks::markImage()
@@ -84,25 +104,26 @@ QIcon TopicMarks::markImage()
     return image;
 }
 
-const JournalEntry* TopicMarks::markOf(const QString& noteKey) const
+const SeenChanges::Change* TopicMarks::markOf(quint64 note) const
 {
-    const JournalEntry* mark = m_seen ? m_seen->markOf(noteKey) : nullptr;
+    const SeenChanges::Change* mark = m_seen ? m_seen->markOf(note) : nullptr;
     // A deleted note's mark belongs to the bin.
     return mark && mark->kind != JournalEntry::Kind::Deleted ? mark : nullptr;
 }
 
-void TopicMarks::clear(const QString& noteKey)
+void TopicMarks::clear(quint64 note)
 {
-    if (!markOf(noteKey))
+    if (!markOf(note))
         return;
-    m_seen->clear(noteKey);
+    m_seen->clear(note);
+    saveSoon();
     setCount(m_count - 1);
 }
 
-QString TopicMarks::hintOf(const JournalEntry& entry)
+QString TopicMarks::hintOf(const SeenChanges::Change& change)
 {
     QString what;
-    switch (entry.kind) {
+    switch (change.kind) {
     case JournalEntry::Kind::New:
         what = tr("neu");
         break;
@@ -117,17 +138,17 @@ QString TopicMarks::hintOf(const JournalEntry& entry)
         break;
     }
     return tr("%1 von %2 am %3")
-        .arg(what, entry.who.isEmpty() ? tr("unbekannt") : entry.who,
-             entry.at.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm")));
+        .arg(what, change.who.isEmpty() ? tr("unbekannt") : change.who,
+             change.at.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm")));
 }
 
-QString TopicMarks::cachedHintOf(const JournalEntry& entry)
+QString TopicMarks::cachedHintOf(const SeenChanges::Change& change)
 {
-    const QString key = QString::number(int(entry.kind)) + u'\x1f' + entry.who + u'\x1f' +
-                        QString::number(entry.at.toSecsSinceEpoch() / 60);
+    const QString key = QString::number(int(change.kind)) + u'\x1f' + change.who + u'\x1f' +
+                        QString::number(change.at.toSecsSinceEpoch());
     auto found = m_hints.find(key);
     if (found == m_hints.end())
-        found = m_hints.insert(key, hintOf(entry));
+        found = m_hints.insert(key, hintOf(change));
     return *found;
 }
 

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "SeenChanges.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QIcon>
-#include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace zettlix {
 
-class SeenChanges;
 class Session;
-struct DatabaseLocation;
-struct JournalEntry;
 
 // The marks of the topic tree: a note that another user created, changed or restored
 // since this user last looked at it is bold, carries a small mark, and its hint says who
@@ -27,22 +26,25 @@ public:
     TopicMarks();
     ~TopicMarks();
 
+    // The program's record of what the user has seen, kept up to date as changes are
+    // announced; without one the marks keep a record of their own.
+    void share(SeenChanges* seen) { m_shared = seen; }
     // Before a rebuild: reads the changes not yet seen.
     void refresh(Session& session, const QString& user);
     // Whether a note of this time stamp (TopicRows' seconds) may have a mark: most rows
     // are passed by on this.
-    bool mayBeMarked(qint64 zeitmarke) const { return m_times.contains(zeitmarke); }
-    // The change not yet seen of a note in the tree, by the note's key, or null.
-    const JournalEntry* markOf(const QString& noteKey) const;
+    bool mayBeMarked(qint64 zeitmarke) const { return m_seen && m_seen->mayBeMarked(zeitmarke); }
+    // The change not yet seen of a note in the tree, by the note's key (NoteKey), or null.
+    const SeenChanges::Change* markOf(quint64 note) const;
     // After a rebuild: tells how many nodes were marked.
     void announce();
     // The user looks at the note.
-    void clear(const QString& noteKey);
+    void clear(quint64 note);
 
     // A deleted note's change not yet seen, by the note's key, or null; the bin shows it.
-    const JournalEntry* deletionOf(const QString& noteKey) const;
+    const SeenChanges::Change* deletionOf(quint64 note) const;
     // The user looks at the deleted note.
-    void clearDeletion(const QString& noteKey);
+    void clearDeletion(quint64 note);
     // Told after a refresh, when the marks of the bin may have changed.
     std::function<void()> onRefreshed;
     static QIcon markImage();
@@ -54,16 +56,21 @@ public:
     void setCount(int count);
     std::function<void(int)> onCountChanged;
 
-    static QString hintOf(const JournalEntry& entry);
+    static QString hintOf(const SeenChanges::Change& change);
     // The same, once per kind, author and minute: changes come in bursts.
-    QString cachedHintOf(const JournalEntry& entry);
+    QString cachedHintOf(const SeenChanges::Change& change);
 
 private:
-    std::unique_ptr<SeenChanges> m_seen;
-    QString m_database;   // which database m_seen remembers
-    QSet<qint64> m_times; // of the marked notes
+    // A look at a note is written a moment later, with the looks that follow it.
+    void saveSoon();
+
+    SeenChanges* m_seen = nullptr;
+    std::unique_ptr<SeenChanges> m_own;
+    SeenChanges* m_shared = nullptr;
+    QString m_database; // which database m_own remembers
     QHash<QString, QString> m_hints;
     int m_count = 0;
+    QTimer m_save;
 };
 
 } // namespace zettlix

@@ -1,8 +1,8 @@
 #include "TopicsModel.h"
 
-#include "ChangeJournal.h"
 #include "DateTimeText.h"
 #include "Exception.h"
+#include "NoteKey.h"
 #include "TTopikListe.h"
 #include "TopicMarks.h"
 
@@ -118,10 +118,16 @@ int TopicsModel::columnCount(const QModelIndex&) const
     return 1;
 }
 
-QString TopicsModel::keyOf(const TopicRows::Row& row) const
+quint64 TopicsModel::keyOf(const TopicRows::Row& row) const
 {
-    return ChangeJournal::keyOf(m_rows.zeitmarke(row), m_rows.absender(row),
-                                m_rows.betref(row).toString());
+    // A sender's part of the key is worked out once: senders are few.
+    if (m_senderParts.size() <= row.absender) {
+        const std::size_t from = m_senderParts.size();
+        m_senderParts.resize(row.absender + 1);
+        for (std::size_t i = from; i <= row.absender; ++i)
+            m_senderParts[i] = NoteKey::part(m_rows.senderAt(quint32(i)));
+    }
+    return NoteKey::of(row.zeitmarke, m_senderParts[row.absender], m_rows.betref(row));
 }
 
 QVariant TopicsModel::data(const QModelIndex& index, int role) const
@@ -148,7 +154,7 @@ QVariant TopicsModel::data(const QModelIndex& index, int role) const
             return {};
         case Qt::ToolTipRole:
             if (row.marked)
-                if (const JournalEntry* mark = m_marks.markOf(keyOf(row)))
+                if (const SeenChanges::Change* mark = m_marks.markOf(keyOf(row)))
                     return m_marks.cachedHintOf(*mark);
             return {};
         default:
@@ -248,6 +254,7 @@ void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
         endResetModel();
     });
     m_rows.clear();
+    m_senderParts.clear();
     try {
         fill(m_rows);
     } catch (...) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zettlix {
 
@@ -79,7 +80,7 @@ private:
     int groupPosition(TopicRows::Group group) const;
     std::optional<TopicRows::Group> groupAtPosition(int position) const;
     std::optional<TopicRows::Group> groupAt(const QModelIndex& index) const;
-    QString keyOf(const TopicRows::Row& row) const;
+    quint64 keyOf(const TopicRows::Row& row) const;
     // Marks the rows anew; tell: the view learns of each change.
     int markRows(bool tell);
     void removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times);
@@ -88,6 +89,7 @@ private:
 
     TopicMarks& m_marks;
     TopicRows m_rows;
+    mutable std::vector<quint64> m_senderParts; // of NoteKey, by sender
     bool m_renamedOnScreen = false;
     std::array<bool, TopicRows::GroupCount> m_shown{};
     QString m_rootCaption;

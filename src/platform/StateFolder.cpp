@@ -64,6 +64,11 @@ QString StateFolder::makeFolder()
 
 QString StateFolder::write(const QString& name, const QByteArray& content)
 {
+    return write(name, {QByteArrayView(content)});
+}
+
+QString StateFolder::write(const QString& name, std::initializer_list<QByteArrayView> parts)
+{
     if (const QString error = makeFolder(); !error.isEmpty())
         return error;
     QSaveFile file(filePath(name));
@@ -72,7 +77,10 @@ QString StateFolder::write(const QString& name, const QByteArray& content)
     // The new file is made with the umask's mode: closed before anything is written.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return file.errorString();
-    if (file.write(content) != content.size() || !file.commit())
+    for (const QByteArrayView part : parts)
+        if (file.write(part.data(), part.size()) != part.size())
+            return file.errorString();
+    if (!file.commit())
         return file.errorString();
     return {};
 }
@@ -80,6 +88,19 @@ QString StateFolder::write(const QString& name, const QByteArray& content)
 void StateFolder::remove(const QString& name)
 {
     QFile::remove(filePath(name));
+}
+
+void StateFolder::setAside(const QString& name, const QString& why)
+{
+    const QString from = filePath(name);
+    const QString to = from + QStringLiteral(".unusable");
+    ::unlink(QFile::encodeName(to).constData());
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        qWarning("zettlix: %s %s; it was moved to %s, and Zettlix starts afresh there",
+                 qPrintable(from), qPrintable(why), qPrintable(to));
+    else
+        qWarning("zettlix: %s %s, and cannot be moved aside: %s", qPrintable(from), qPrintable(why),
+                 qPrintable(systemError(errno)));
 }
 
 } // namespace zettlix

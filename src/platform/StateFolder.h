@@ -3,7 +3,10 @@
 #include "PlainFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <initializer_list>
 
 namespace zettlix {
 
@@ -22,7 +25,12 @@ public:
     // Written whole or not at all. Makes the folder, and closes one that an older Zettlix
     // left open to others. Returns an empty text, or what went wrong.
     static QString write(const QString& name, const QByteArray& content);
+    // The same, of parts written one after the other: a large part is not copied.
+    static QString write(const QString& name, std::initializer_list<QByteArrayView> parts);
     static void remove(const QString& name);
+    // Something at the name that is no state of ours (a pipe, a folder, a file of
+    // monstrous size) is moved out of the way, and a message says where.
+    static void setAside(const QString& name, const QString& why);
 
 private:
     static QString makeFolder();

@@ -52,7 +52,8 @@ qint64 ChangeJournal::lastId(Session& session)
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
-std::vector<JournalEntry> ChangeJournal::since(Session& session, qint64 id)
+void ChangeJournal::read(Session& session, qint64 id,
+                         const std::function<void(const JournalRow&)>& row)
 {
     QSqlQuery query = session.prepare(QStringLiteral(
         R"(SELECT id, CAST(at AS TEXT), kind, CAST("Zeitmarke" AS TEXT), "Absender", "Betref",
@@ -60,17 +61,26 @@ std::vector<JournalEntry> ChangeJournal::since(Session& session, qint64 id)
     query.setForwardOnly(true);
     query.addBindValue(id);
     session.exec(query);
-    std::vector<JournalEntry> entries;
+    JournalRow entry;
     while (query.next()) {
-        JournalEntry entry;
         entry.id = query.value(0).toLongLong();
         entry.at = utcOf(query.value(1).toString());
         entry.kind = kindOf(query.value(2).toString());
-        entry.noteKey =
-            keyOf(query.value(3).toString(), query.value(4).toString(), query.value(5).toString());
+        entry.zeitmarke = query.value(3);
+        entry.absender = query.value(4).toString();
+        entry.betref = query.value(5).toString();
         entry.who = query.value(6).toString();
-        entries.push_back(std::move(entry));
+        row(entry);
     }
+}
+
+std::vector<JournalEntry> ChangeJournal::since(Session& session, qint64 id)
+{
+    std::vector<JournalEntry> entries;
+    read(session, id, [&entries](const JournalRow& row) {
+        entries.push_back({row.id, row.at, row.kind,
+                           keyOf(row.zeitmarke.toString(), row.absender, row.betref), row.who});
+    });
     return entries;
 }
 

@@ -102,11 +102,12 @@ QString DatabaseLocation::identity() const
     return QStringLiteral("postgresql:") + withoutSecrets(connection).simplified();
 }
 
-QString DatabaseLocation::stateFileName(const QString& kind, const QString& user) const
+QString DatabaseLocation::stateFileName(const QString& kind, const QString& user,
+                                        const QString& extension) const
 {
     const QByteArray hash =
         QCryptographicHash::hash((identity() + u'\n' + user).toUtf8(), QCryptographicHash::Sha256);
-    return kind + u'-' + QString::fromLatin1(hash.toHex().left(24)) + QStringLiteral(".json");
+    return kind + u'-' + QString::fromLatin1(hash.toHex().left(24)) + u'.' + extension;
 }
 
 QString DatabaseLocation::describe() const

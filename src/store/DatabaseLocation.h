@@ -30,8 +30,9 @@ struct DatabaseLocation
     // name of a file must not give it away, and a new password is the same database.
     QString identity() const;
     // The name of a file in the user's state folder that belongs to this database and
-    // user: "kind-<digest>.json".
-    QString stateFileName(const QString& kind, const QString& user) const;
+    // user: "kind-<digest>.extension".
+    QString stateFileName(const QString& kind, const QString& user,
+                          const QString& extension = QStringLiteral("json")) const;
     // The text with every password of the connection masked: in any form libpq takes,
     // and wherever a message repeats it.
     QString withoutSecrets(QString text) const;

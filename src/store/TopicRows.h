@@ -46,6 +46,7 @@ public:
         return QStringView(m_pool).mid(row.betrefAt, row.betrefSize);
     }
     const QString& absender(const Row& row) const { return m_senders[row.absender]; }
+    const QString& senderAt(quint32 index) const { return m_senders[index]; }
     QDateTime zeitmarke(const Row& row) const { return dateTimeOf(row.zeitmarke); }
 
     void clear();

@@ -22,7 +22,8 @@ def application():
 
 def walk(node, depth=0):
     yield node, depth
-    if depth > 40:
+    # A tree of 100,000 notes is read row by row only by a reader that scrolls to them.
+    if depth > 40 or node.childCount > 500:
         return
     for child in node:
         if child is not None:

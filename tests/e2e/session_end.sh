@@ -18,12 +18,20 @@ stored() { sqlite3 -cmd ".timeout 10000" "$db" "SELECT \"Notiz\" FROM notiz WHER
 stored_is() { [[ $(stored "$1") == "$2" ]]; }
 memo_is() { [[ $(e2e_atspi text Notiz) == "$1" ]]; }
 says() { e2e_atspi says "$1"; }
-window() { xdotool search --onlyvisible --name '^Zettlix$' 2>/dev/null | head -n 1; }
+# The notes window: of the windows named "Zettlix" (a message box has the same name) the
+# one that is no dialog of another.
+window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Zettlix$' 2>/dev/null); do
+        xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' || { echo "$id"; return; }
+    done
+}
+window_shown() { [[ -n $(window) ]]; }
 drafts() { cat "$XDG_STATE_HOME"/zettlix/drafts-*.json 2>/dev/null; }
 open_window() {
     e2e_icon_of_pid "$ZETTLIX_PID" || e2e_fail "no icon"
     xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
-    e2e_wait 10 test -n "$(window)" || e2e_fail "no notes window"
+    e2e_wait 20 window_shown || e2e_fail "no notes window"
     read -r wx wy _ _ <<<"$(e2e_geometry "$(window)")"
 }
 # Ändern on "Einkauf", and words typed at the end of its text: type_into_einkauf <its text>

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
@@ -351,10 +352,13 @@ void TestEditEnding::aNewNoteRefusedKeepsWhatWasTyped()
             return;
         checked = true;
         typist.stop();
+        // A failure below leaves no dialog open for the test to wait on.
+        const auto close = qScopeGuard([dialog] { dialog->reject(); });
         if (refusal != u"empty subject")
             QTest::keyClicks(dialog->Betref, u"Termin"_s);
         QTest::keyClick(dialog->Betref, Qt::Key_Tab);
-        QTest::keyClicks(QApplication::focusWidget(), u"Raum 3"_s);
+        QTRY_VERIFY(dialog->Notiz->hasFocus());
+        QTest::keyClicks(dialog->Notiz, u"Raum 3"_s);
         if (refusal == u"subject taken") {
             const QDateTime stamp = textToDateTime(dialog->Zeitmarke->text());
             f->addNote(stamp, f->me(), u"Termin"_s, u"schon da"_s, false);

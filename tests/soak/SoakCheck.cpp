@@ -136,8 +136,14 @@ Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double 
                 note.tokens << command.detail;
         }
     }
-    for (const FinalRow& row : rows)
-        notes[noteOf(row.subject)].rows << &row;
+    QHash<QString, QSet<QString>> twins;
+    for (const FinalRow& row : rows) {
+        notes[noteOf(idOf(row.subject, row.sender))].rows << &row;
+        if (isTwin(row.subject))
+            twins[noteOf(row.subject)].insert(row.sender);
+    }
+    for (const QSet<QString>& senders : std::as_const(twins))
+        f.twinSeconds += senders.size() > 1;
 
     for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
         const Note& note = it.value();
@@ -147,11 +153,19 @@ Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double 
         }
         if (note.rows.size() > 1) {
             ++f.duplicates;
-            f.findings << QStringLiteral("%1 stands %2 times").arg(it.key()).arg(note.rows.size());
+            QStringList where;
+            for (const FinalRow* row : note.rows)
+                where << row->table + u' ' + row->subject;
+            f.findings << QStringLiteral("%1 stands %2 times: %3")
+                              .arg(it.key())
+                              .arg(note.rows.size())
+                              .arg(where.join(u", "));
+            f.findings << historyOf(note);
         }
         if (note.purged && !note.rows.isEmpty()) {
             ++f.resurrected;
             f.findings << QStringLiteral("%1 came back after it was purged").arg(it.key());
+            f.findings << historyOf(note);
         }
         if (note.rows.isEmpty())
             continue;
@@ -232,6 +246,8 @@ QString table(const QString& title, const Figures& f)
     line(QStringLiteral("lost updates"), QString::number(f.lostUpdates));
     line(QStringLiteral("resurrected after a purge"), QString::number(f.resurrected));
     line(QStringLiteral("commands on another row"), QString::number(f.wrongRow));
+    line(QStringLiteral("  (one subject, one second, several users:"),
+         QString::number(f.twinSeconds) + QStringLiteral(" times)"));
     line(QStringLiteral("foreign changes never announced"), QString::number(f.unannounced));
     line(QStringLiteral("own changes announced"), QString::number(f.ownAnnounced));
     line(QStringLiteral("unclear errors"), QString::number(f.unclearErrors));

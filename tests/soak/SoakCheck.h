@@ -13,6 +13,7 @@ struct FinalRow
 {
     QString table;
     QString subject;
+    QString sender;
     QString text;
 };
 
@@ -38,6 +39,8 @@ struct Figures
     int lostUpdates = 0;
     int resurrected = 0;
     int wrongRow = 0;
+    // Seconds in which two users or more wrote a note of the same subject.
+    int twinSeconds = 0;
     int unannounced = 0;
     int ownAnnounced = 0;
     int unclearErrors = 0;

@@ -370,12 +370,13 @@ QList<FinalRow> SoakDriver::finalRows() const
 {
     Session session(adminLocation());
     QSqlQuery query = session.prepare(QStringLiteral(
-        R"(SELECT 'notiz', "Betref", "Notiz" FROM notiz UNION ALL SELECT 'no_loe', "Betref", "Notiz" FROM no_loe)"));
+        R"(SELECT 'notiz', "Betref", "Absender", "Notiz" FROM notiz
+           UNION ALL SELECT 'no_loe', "Betref", "Absender", "Notiz" FROM no_loe)"));
     session.exec(query);
     QList<FinalRow> rows;
     while (query.next())
-        rows.append(
-            {query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        rows.append({query.value(0).toString(), query.value(1).toString(),
+                     query.value(2).toString(), query.value(3).toString()});
     return rows;
 }
 

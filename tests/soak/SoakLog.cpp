@@ -58,9 +58,20 @@ WorkerLog readLog(const QString& path, int worker, qint64 killedAt)
     return log;
 }
 
-QString noteOf(const QString& subject)
+QString noteOf(const QString& id)
 {
-    return subject.section(u'/', 0, 0);
+    const qsizetype at = id.lastIndexOf(u'@');
+    return id.left(at < 0 ? id.size() : at).section(u'/', 0, 0) + (at < 0 ? QString() : id.mid(at));
+}
+
+bool isTwin(const QString& subject)
+{
+    return subject.startsWith(QLatin1String("Termin "));
+}
+
+QString idOf(const QString& subject, const QString& sender)
+{
+    return isTwin(subject) ? subject + u'@' + sender : subject;
 }
 
 } // namespace zettlix::soak

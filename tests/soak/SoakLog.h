@@ -53,7 +53,11 @@ struct WorkerLog
 WorkerLog readLog(const QString& path, int worker, qint64 killedAt);
 
 // The note a subject stands for: subjects are "w<worker>g<generation>-<n>", a rename
-// adds "/<m>".
-QString noteOf(const QString& subject);
+// adds "/<m>". Subjects "Termin <time>" are written by several workers in the same second:
+// such a note is told by its sender too, as "<subject>@<sender>".
+QString noteOf(const QString& id);
+bool isTwin(const QString& subject);
+// What a note is logged as: its subject, and a twin's sender.
+QString idOf(const QString& subject, const QString& sender);
 
 } // namespace zettlix::soak

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DatasetTableModel.h"
 #include "DateTimeText.h"
+#include "Engine.h"
 #include "MessageService.h"
 #include "NotizDataModule.h"
 #include "Session.h"
@@ -60,14 +61,36 @@ struct Weighted
 };
 
 constexpr Weighted Commands[] = {
-    {"new", 20},     {"edit", 30}, {"rename", 8},   {"delete", 14},
-    {"restore", 12}, {"purge", 6}, {"refresh", 10},
+    {"new", 14},    {"twin", 6},     {"edit", 30}, {"rename", 8},
+    {"delete", 14}, {"restore", 12}, {"purge", 6}, {"refresh", 10},
 };
 
 QString idOf(const QModelIndex& node)
 {
     const TDataTopik* record = TopikListe->RecordOf(node);
-    return record ? record->Betref : QString();
+    return record ? soak::idOf(record->Betref, record->Absender) : QString();
+}
+
+// The notes that hold a text: their keys, "time sender subject".
+QStringList notesHolding(const QString& token)
+{
+    Session& session = NotizDataModule->SpeichernTable.session();
+    QSqlQuery query = session.prepare(QStringLiteral(
+        R"(SELECT CAST("Zeitmarke" AS TEXT), "Absender", "Betref" FROM notiz WHERE "Notiz" LIKE ?)"));
+    query.addBindValue(u'%' + token + u'%');
+    session.exec(query);
+    QStringList keys;
+    while (query.next())
+        keys << QStringLiteral("%1 %2 %3")
+                    .arg(query.value(0).toString().left(19), query.value(1).toString(),
+                         query.value(2).toString());
+    return keys;
+}
+
+QString keyOf(const TDataTopik& note)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(Engine::encodeDateTime(textToDateTime(note.Zeitmarke)), note.Absender, note.Betref);
 }
 
 } // namespace
@@ -229,6 +252,8 @@ SoakWorker::Result SoakWorker::perform(const QString& name, QString& note)
 {
     if (name == u"new")
         return newNote(note);
+    if (name == u"twin")
+        return twinNote(note);
     if (name == u"refresh") {
         note = QStringLiteral("-");
         begin(name, note);
@@ -253,7 +278,7 @@ SoakWorker::Result SoakWorker::perform(const QString& name, QString& note)
     if (name == u"edit")
         return edit(node);
     if (name == u"rename")
-        return rename(node, note);
+        return rename(node);
     return remove(node);
 }
 
@@ -276,8 +301,34 @@ SoakWorker::Result SoakWorker::newNote(QString& note)
     return {QStringLiteral("ok"), {}};
 }
 
-SoakWorker::Result SoakWorker::edit(const QModelIndex&)
+SoakWorker::Result SoakWorker::twinNote(QString& note)
 {
+    // Every worker writes "Termin <this second>" now and then: two of them in one second
+    // write two notes of one subject and one time, told apart by their senders alone.
+    const QDateTime stamp = QDateTime::currentDateTime();
+    const QString subject = QStringLiteral("Termin ") + stamp.toString(QStringLiteral("HHmmss"));
+    // One a second of each worker: a second one would be another note of the same
+    // subject once the first is renamed, and the check tells notes by their subjects.
+    if (subject == m_lastTwin)
+        return newNote(note);
+    m_lastTwin = subject;
+    note = soak::idOf(subject, m_tray->CurrentUserName());
+    begin(QStringLiteral("new"), note);
+    TEingabeForm dialog(m_form.get());
+    EingabeForm = &dialog;
+    const auto done = qScopeGuard([] { EingabeForm = nullptr; });
+    dialog.Absender->setText(m_tray->CurrentUserName());
+    dialog.SetTimeStamp(stamp);
+    dialog.Betref->setText(subject);
+    dialog.Notiz->setPlainText(note);
+    dialog.Privat->setChecked(false);
+    dialog.OKButtonClick();
+    return {QStringLiteral("ok"), {}};
+}
+
+SoakWorker::Result SoakWorker::edit(const QModelIndex& node)
+{
+    const TDataTopik chosen = *TopikListe->RecordOf(node);
     m_form->AendernZettlix(nullptr);
     if (!MenuAktiv->SpeichernAktiv())
         return {QStringLiteral("wrong"), QStringLiteral("Ändern did not start an edit")};
@@ -286,12 +337,21 @@ SoakWorker::Result SoakWorker::edit(const QModelIndex&)
     QPlainTextEdit* memo = m_form->NotizMemo;
     memo->setPlainText(memo->toPlainText() + u'\n' + token);
     m_form->SpeichernZettlix(nullptr);
+    // The words went to the note chosen, and to no other.
+    if (m_messages.isEmpty()) {
+        const QStringList holders = notesHolding(token);
+        if (holders != QStringList{keyOf(chosen)})
+            return {QStringLiteral("wrong"),
+                    QStringLiteral("stored in %1").arg(holders.join(u", "))};
+    }
     return {QStringLiteral("ok"), token};
 }
 
-SoakWorker::Result SoakWorker::rename(const QModelIndex& node, QString& note)
+SoakWorker::Result SoakWorker::rename(const QModelIndex& node)
 {
-    const QString subject = QStringLiteral("%1/%2").arg(noteOf(note)).arg(m_random.bounded(1000));
+    const QString subject = QStringLiteral("%1/%2")
+                                .arg(TopikListe->RecordOf(node)->Betref.section(u'/', 0, 0))
+                                .arg(m_random.bounded(1000));
     bool allowEdit = true;
     m_form->TopicsTreeViewEditing(m_form->TopicsTreeView, node, allowEdit);
     QString text = subject;
@@ -303,12 +363,17 @@ SoakWorker::Result SoakWorker::rename(const QModelIndex& node, QString& note)
 
 SoakWorker::Result SoakWorker::remove(const QModelIndex& node)
 {
-    const QString subject = idOf(node);
+    const TDataTopik chosen = *TopikListe->RecordOf(node);
     m_form->LoeschenZettlix(nullptr);
-    // The new bin row is the bin table's current row: it must be the chosen note.
-    if (m_messages.isEmpty() && NotizDataModule->LoeschenTableBetref.asString() != subject)
-        return {QStringLiteral("wrong"),
-                QStringLiteral("moved %1").arg(NotizDataModule->LoeschenTableBetref.asString())};
+    // The new bin row is the bin table's current row: it must be the chosen note, by its
+    // whole key.
+    const TNotizDataModule& data = *NotizDataModule;
+    const QString moved =
+        QStringLiteral("%1 %2 %3")
+            .arg(Engine::encodeDateTime(data.LoeschenTableZeitmarke.asDateTime()),
+                 data.LoeschenTableAbsender.asString(), data.LoeschenTableBetref.asString());
+    if (m_messages.isEmpty() && moved != keyOf(chosen))
+        return {QStringLiteral("wrong"), QStringLiteral("moved %1").arg(moved)};
     return {QStringLiteral("ok"), {}};
 }
 
@@ -319,7 +384,8 @@ SoakWorker::Result SoakWorker::binCommand(bool restore, QString& note)
     if (rows == 0)
         return {};
     const int row = int(m_random.bounded(rows));
-    note = grid->model()->index(row, 2).data().toString();
+    const QString subject = grid->model()->index(row, 2).data().toString();
+    note = soak::idOf(subject, grid->model()->index(row, 1).data().toString());
     // The row chosen in the grid is the one that must go.
     const auto* model = qobject_cast<const DatasetTableModel*>(grid->model());
     const QVariant number = model ? model->identityOf(row).value(0) : QVariant();
@@ -332,7 +398,7 @@ SoakWorker::Result SoakWorker::binCommand(bool restore, QString& note)
         m_form->WiederherstellenZettlix(nullptr);
     else
         m_form->LoeschenZettlix(nullptr);
-    if (m_messages.isEmpty() && !binRowGone(number, note))
+    if (m_messages.isEmpty() && !binRowGone(number, subject))
         return {QStringLiteral("wrong"),
                 QStringLiteral("Nr %1 still there").arg(number.toString())};
     return {QStringLiteral("ok"), number.toString()};

@@ -62,8 +62,9 @@ private:
     Result perform(const QString& name, QString& note);
 
     Result newNote(QString& note);
+    Result twinNote(QString& note);
     Result edit(const QModelIndex& node);
-    Result rename(const QModelIndex& node, QString& note);
+    Result rename(const QModelIndex& node);
     Result remove(const QModelIndex& node);
     Result binCommand(bool restore, QString& note);
     bool binRowGone(const QVariant& number, const QString& subject) const;
@@ -83,6 +84,7 @@ private:
     qint64 m_start = 0;
     qint64 m_end = 0;
     int m_created = 0;
+    QString m_lastTwin; // the subject of the last note written as a twin
     int m_edits = 0;
     QTimer m_tick;
 };

@@ -1,10 +1,12 @@
 #include "ChangeJournal.h"
 #include "DatabaseLocation.h"
 #include "Errors.h"
+#include "NoteKey.h"
 #include "SeenChanges.h"
 #include "Session.h"
 #include "TempConfig.h"
 #include "TestDatabase.h"
+#include "TopicRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +40,6 @@ private Q_SLOTS:
     void stateIsTheUsersAlone();
 
 private:
-    void needsPostgres();
     QStringList journal(Session& session, qint64 after = 0);
 
     std::unique_ptr<TempConfig> m_config;
@@ -51,6 +52,12 @@ namespace {
 
 const QString Key = uR"("Zeitmarke" = '2026-12-15 10:00:00' AND "Absender" = 'anna')"_s;
 const QString Columns = uR"("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")"_s;
+
+// The key of a note of '2026-12-15 10:00:00'.
+quint64 noteAt(const QString& sender, const QString& subject)
+{
+    return NoteKey::of(TopicRows::secondsOf(QVariant(u"2026-12-15 10:00:00"_s)), sender, subject);
+}
 
 QString kindText(JournalEntry::Kind kind)
 {
@@ -85,12 +92,6 @@ void TestJournal::cleanup()
     m_bert.reset();
     m_db.reset();
     m_config.reset();
-}
-
-void TestJournal::needsPostgres()
-{
-    if (!TestDatabase::isPostgres())
-        QSKIP("the server's rules: PostgreSQL only");
 }
 
 // "kind subject by who" for every entry the session may read.
@@ -191,8 +192,10 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
     write(*m_anna, u"anna"_s, u"Vorher"_s);
     const auto marks = [](const SeenChanges& seen) {
         QStringList subjects;
-        for (const JournalEntry& mark : seen.marks())
-            subjects << mark.noteKey.section(u'\x1f', 2) + u':' + mark.who;
+        for (const QString& subject : {u"Vorher"_s, u"Neu"_s, u"Meins"_s, u"Gesehen"_s})
+            for (const QString& sender : {u"anna"_s, u"bert"_s})
+                if (const SeenChanges::Change* mark = seen.markOf(noteAt(sender, subject)))
+                    subjects << subject + u':' + mark->who;
         subjects.sort();
         return subjects;
     };
@@ -210,7 +213,8 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
     QCOMPARE(marks(*bert), QStringList({u"Gesehen:anna"_s, u"Neu:anna"_s}));
 
     // Looked at, a note's mark goes, also for the next program run.
-    bert->clear(ChangeJournal::keyOf(u"2026-12-15 10:00:00"_s, u"anna"_s, u"Gesehen"_s));
+    bert->clear(noteAt(u"anna"_s, u"Gesehen"_s));
+    bert.reset(); // written as the window closes
     bert = std::make_unique<SeenChanges>(m_db->location(), u"bert"_s);
     bert->refresh(*m_bert);
     QCOMPARE(marks(*bert), QStringList({u"Neu:anna"_s}));
@@ -223,10 +227,12 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
     // Another user's state is their own; a broken file starts afresh, with no marks.
     SeenChanges anna(m_db->location(), u"anna"_s);
     QVERIFY(anna.filePath() != bert->filePath());
+    const QString path = bert->filePath();
+    bert.reset();
     {
-        QFile file(bert->filePath());
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{ not json");
+        file.write("ZXSEEN2\nbroken");
     }
     bert = std::make_unique<SeenChanges>(m_db->location(), u"bert"_s);
     bert->refresh(*m_bert);
@@ -255,13 +261,15 @@ void TestJournal::settledMarksAreKeptForAMonth()
              .arg(Columns)});
     const auto subjects = [](const SeenChanges& seen) {
         QStringList result;
-        for (const JournalEntry& mark : seen.marks())
-            result << mark.noteKey.section(u'\x1f', 2);
+        for (const QString& subject : {u"Vor einem Monat"_s, u"Vor zwei Stunden"_s, u"Jetzt"_s})
+            if (seen.markOf(noteAt(u"anna"_s, subject)))
+                result << subject;
         result.sort();
         return result;
     };
     bert.refresh(*m_bert);
     QCOMPARE(subjects(bert), QStringList({u"Jetzt"_s, u"Vor zwei Stunden"_s}));
+    bert.save();
     m_db->runForeignSql(u"DELETE FROM zettlix_journal WHERE at < %1"_s.arg(ago.arg(1)));
     SeenChanges again(m_db->location(), u"bert"_s);
     again.refresh(*m_bert);
@@ -314,7 +322,8 @@ void TestJournal::stateIsTheUsersAlone()
 
 void TestJournal::privateEntriesAreTheAuthorsAlone()
 {
-    needsPostgres();
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's rules: PostgreSQL only");
     TestDatabase::writeAsProgram(
         *m_anna,
         {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Tagebuch', 'a', TRUE))"_s
@@ -330,7 +339,8 @@ void TestJournal::privateEntriesAreTheAuthorsAlone()
 
 void TestJournal::onlyTheTriggerWritesTheJournal()
 {
-    needsPostgres();
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's rules: PostgreSQL only");
     TestDatabase::writeAsProgram(
         *m_anna,
         {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Plan', 'a', FALSE))"_s
