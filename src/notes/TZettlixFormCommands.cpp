@@ -282,7 +282,8 @@ void TZettlixForm::TopicsTreeViewEdited(QObject*, const QModelIndex& node, QStri
     renamed.Betref = NotizDataModule->SpeichernTableBetref.asString();
     DataTopik->Betref = text;
     ignoreNextChange();
-    // The note shown is the renamed one: a command that follows acts on it as stored.
+    // Commands that follow find the note as stored, and act on it as shown.
+    TopikListe->Model().renameStored(node, renamed.Betref);
     TopikListe->ShowNote(renamed);
 }
 

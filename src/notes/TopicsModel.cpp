@@ -141,6 +141,9 @@ QVariant TopicsModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
+            if (const auto typed = m_typedCaptions.constFind(captionKey(*note));
+                typed != m_typedCaptions.cend())
+                return *typed;
             return m_rows.betref(row).toString();
         case Qt::DecorationRole:
             return row.marked ? TopicMarks::markedNoteImage()
@@ -182,7 +185,9 @@ bool TopicsModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     const QString text = value.toString();
     if (const std::optional<Note> note = noteAt(index)) {
-        m_rows.rename(note->group, note->row, text);
+        // The caption shows what was typed; the row keeps the subject as stored, by which
+        // every command finds the note.
+        m_typedCaptions.insert(captionKey(*note), text);
         m_renamedOnScreen = true;
     } else if (const std::optional<TopicRows::Group> group = groupAt(index))
         m_groupCaptions[*group] = text;
@@ -190,6 +195,21 @@ bool TopicsModel::setData(const QModelIndex& index, const QVariant& value, int r
         m_rootCaption = text;
     Q_EMIT dataChanged(index, index);
     return true;
+}
+
+void TopicsModel::renameStored(const QModelIndex& index, const QString& subject)
+{
+    // Told to the view by the caption that follows: told now, the editor still open would
+    // be given the old caption again.
+    if (const std::optional<Note> note = noteAt(index)) {
+        m_rows.rename(note->group, note->row, subject);
+        m_renamedOnScreen = true;
+    }
+}
+
+quint64 TopicsModel::captionKey(const Note& note)
+{
+    return quint64(note.group) << 32 | quint32(note.row);
 }
 
 Qt::ItemFlags TopicsModel::flags(const QModelIndex& index) const
@@ -245,6 +265,7 @@ void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
 {
     beginResetModel();
     m_renamedOnScreen = false;
+    m_typedCaptions.clear();
     const auto end = qScopeGuard([this] {
         for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
             m_shown[group] = m_rows.count(group) > 0;

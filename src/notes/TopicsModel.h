@@ -5,6 +5,7 @@
 #include "TopicSource.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 
 #include <array>
 #include <functional>
@@ -59,6 +60,9 @@ public:
     // stored (a subject cut to its size): until a full read, the rows are not the
     // database's.
     bool renamedOnScreen() const { return m_renamedOnScreen; }
+    // A rename was stored: the note's subject as stored, which may be shorter than the
+    // caption typed.
+    void renameStored(const QModelIndex& index, const QString& subject);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& index) const override;
@@ -91,6 +95,9 @@ private:
     TopicRows m_rows;
     mutable std::vector<quint64> m_senderParts; // of NoteKey, by sender
     bool m_renamedOnScreen = false;
+    // Captions typed in place, until the next full read.
+    QHash<quint64, QString> m_typedCaptions;
+    static quint64 captionKey(const Note& note);
     std::array<bool, TopicRows::GroupCount> m_shown{};
     QString m_rootCaption;
     std::array<QString, TopicRows::GroupCount> m_groupCaptions;

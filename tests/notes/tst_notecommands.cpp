@@ -52,6 +52,7 @@ private Q_SLOTS:
     void renameRefusals();
     void renameAsksAboutAPendingTextEdit();
     void aRenamedNoteIsDeletedAsRenamed();
+    void aNoteRenamedBeyondItsSizeIsEditedAsStored();
     void f5AfterARenameShowsWhatIsStored_data();
     void f5AfterARenameShowsWhatIsStored();
     void twoNotesOfOneSubjectAndSecondAreTwo();
@@ -378,6 +379,23 @@ void TestNoteCommands::aRenamedNoteIsDeletedAsRenamed()
     QCOMPARE(bin.value(0).toString(), u"Wocheneinkauf"_s);
     QCOMPARE(bin.value(1).toString(), u"Brot"_s);
     QCOMPARE(f->treeText(), u"Zettlix(Privat(Urlaub))"_s);
+}
+
+void TestNoteCommands::aNoteRenamedBeyondItsSizeIsEditedAsStored()
+{
+    // The caption shows all 60 characters typed; the note stores 50. Nobody else acted:
+    // "Ändern" and "Speichern" work on it as stored, without a word of another user.
+    rename(u"Einkauf"_s, QString(60, u'x'));
+    QTRY_COMPARE(f->currentCaption(), QString(60, u'x'));
+    NotesFixture::click(f->form().AendernButton);
+    QPlainTextEdit* memo = f->form().NotizMemo;
+    QTRY_VERIFY(memo->hasFocus());
+    QCOMPARE(memo->toPlainText(), u"Brot"_s);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, u" und Milch"_s);
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(f->boxes().shown.isEmpty(), qPrintable(f->boxes().shown.value(0).text));
+    QCOMPARE(stored(QString(50, u'x')), u"Brot und Milch"_s);
 }
 
 void TestNoteCommands::f5AfterARenameShowsWhatIsStored_data()
