@@ -276,13 +276,17 @@ void SeenChanges::refresh(Session& session)
             m_dirty = true;
         }
     qint64 lastRead = settledBefore;
-    // Room for every entry at once: grown step by step, the marks would take twice it.
-    QSqlQuery count =
-        session.prepare(QStringLiteral("SELECT count(*) FROM zettlix_journal WHERE id > ?"));
-    count.addBindValue(settledBefore);
-    session.exec(count);
-    if (count.next())
-        m_marks.reserve(m_marks.size() + std::size_t(count.value(0).toLongLong()));
+    // A first burst of changes gets room for all its entries at once: grown step by step,
+    // the marks would take up to twice their room. Later ones mostly change marks there
+    // are, in place.
+    if (m_marks.empty()) {
+        QSqlQuery count =
+            session.prepare(QStringLiteral("SELECT count(*) FROM zettlix_journal WHERE id > ?"));
+        count.addBindValue(settledBefore);
+        session.exec(count);
+        if (count.next())
+            m_marks.reserve(std::size_t(count.value(0).toLongLong()));
+    }
     QHash<QString, quint64> senders;
     ChangeJournal::read(session, settledBefore, [&](const JournalRow& entry) {
         lastRead = entry.id;
