@@ -321,7 +321,7 @@ void TTaskMainForm::BeendenMenuItemClick(QObject*)
 
 void TTaskMainForm::EndSession()
 {
-    if (m_notesWindow && m_notesOpen)
+    if (m_notesWindow)
         m_notesWindow->EndUnasked();
     // Every loop ends, no window is asked: the words are kept already.
     QCoreApplication::exit(0);
@@ -329,7 +329,7 @@ void TTaskMainForm::EndSession()
 
 void TTaskMainForm::LastWords()
 {
-    if (m_notesWindow && m_notesOpen)
+    if (m_notesWindow)
         m_notesWindow->LastWords();
 }
 

@@ -3,6 +3,7 @@
 #include "TAenderungThread.h"
 #include "TRefresher.h"
 #include "TTopikListe.h"
+#include "TZettlixFormProvider.h"
 #include "TestDatabase.h"
 #include "TopicsModel.h"
 
@@ -33,6 +34,7 @@ NotesFixture::NotesFixture(Database database) : m_config(std::make_unique<TempCo
     m_app->setTitle(QStringLiteral("Zettlix"));
     m_boxes = std::make_unique<RecordMessages>(*m_app);
     m_tray = std::make_unique<TTaskMainForm>();
+    m_tray->SetNotesWindowProvider(std::make_unique<TZettlixFormProvider>());
     m_session = Session::forAlias(QStringLiteral("Zettlix"));
 }
 

@@ -1,6 +1,7 @@
 #include "DateTimeText.h"
 #include "Drafts.h"
 #include "NotesFixture.h"
+#include "SessionEnd.h"
 #include "TEingabeForm.h"
 #include "TMenuAktiv.h"
 #include "TestDatabase.h"
@@ -22,6 +23,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace zettlix;
 using namespace zettlix::test;
@@ -171,6 +175,16 @@ void TestEditEnding::end(const QString& how)
     } else if (how == u"Beenden in the window") {
         QObject::connect(&w, &TZettlixForm::closed, &w, [this] { m_windowClosed = true; });
         f->chooseMenuItem(w.BeendenMenuItem);
+    } else if (how == u"SIGTERM") {
+        // As at a logout: the session's end reaches the program from its event loop.
+        // It ends the program's loop, with status 0.
+        SessionEnd ending;
+        ending.onEnd = [this] { f->tray().EndSession(); };
+        QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(10000);
+        m_quit = QApplication::exec() == 0;
     } else if (how == u"Beenden in the tray") {
         // The program's loop: the tray's "Beenden" ends it, with status 0, or leaves it
         // running.
@@ -201,6 +215,8 @@ void TestEditEnding::everyWayAnEditEnds_data()
     row("Speichern by menu", "Speichern by menu", "", Typed, "browsing", u""_s);
     row("Ctrl+S", "Ctrl+S", "", Typed, "browsing", u""_s);
     row("Abbrechen", "Abbrechen", "", u"Brot"_s, "browsing", u"Brot"_s);
+    // Nobody to ask: the words become a draft (below), offered back at the next start.
+    row("SIGTERM", "SIGTERM", "", u"Brot"_s, "editing", Typed);
     // What would end it asks first; each answer does what it says.
     for (const char* how :
          {"F5", "Aktualisieren of the tree", "click on the bin's tab", "Ctrl+Tab",
@@ -263,6 +279,12 @@ void TestEditEnding::everyWayAnEditEnds()
         QVERIFY(m_quit);
     } else if (how == u"Ctrl+N") {
         QVERIFY(m_dialogOpened);
+    } else if (how == u"SIGTERM") {
+        QVERIFY(m_quit);
+        const QList<Draft> drafts = Drafts(f->session().location(), f->me()).all();
+        QCOMPARE(drafts.size(), 1);
+        QCOMPARE(drafts[0].text, Typed);
+        QCOMPARE(drafts[0].base, u"Brot"_s);
     }
     QCOMPARE(f->boxes().shown.size(), answer.isEmpty() ? 0 : 1); // no error on the way
 }
