@@ -510,6 +510,8 @@ int TZettlixForm::GrabBarPosition() const
 
 void TZettlixForm::SetGrabBarPosition(int x)
 {
+    // Applied as it stands, but within what a widget can be: a sum beyond would overflow.
+    x = std::clamp(x, 0, QWIDGETSIZE_MAX - 50);
     const int total = std::max(ZettlixGrabBar->width(), x + 50);
     ZettlixGrabBar->setSizes({x, total - x - ZettlixGrabBar->handleWidth()});
 }

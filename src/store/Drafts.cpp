@@ -83,6 +83,10 @@ void Drafts::drop(const Draft& draft)
 void Drafts::load()
 {
     const PlainFile file = StateFolder::read(m_fileName, LargestDraftsFile);
+    if (file.status == PlainFile::Status::NotAFile || file.status == PlainFile::Status::TooLarge)
+        StateFolder::setAside(m_fileName, file.status == PlainFile::Status::TooLarge
+                                              ? QStringLiteral("is too large")
+                                              : QStringLiteral("is no file"));
     if (file.status != PlainFile::Status::Read)
         return;
     for (const QJsonValue& value : QJsonDocument::fromJson(file.content).array())

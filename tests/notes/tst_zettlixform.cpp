@@ -396,6 +396,15 @@ void TestZettlixForm::oddGeometryFromTheSettings()
     QCOMPARE(f->form().GrabBarPosition(), 5);
     f->closeWindow();
     QVERIFY(f->config().read().contains("BreiteTreeView=5\n"));
+    // The widest and the narrowest a value can say: the tree takes what there is, and no
+    // sum of pixels overflows on the way.
+    for (const QByteArray& width : {QByteArray("2147483647"), QByteArray("-2147483648")}) {
+        f->config().write("[Position]\nBreiteTreeView=" + width + "\n");
+        f->openWindow();
+        const int tree = f->form().GrabBarPosition();
+        QVERIFY2(tree >= 0 && tree <= f->form().width(), qPrintable(QString::number(tree)));
+        f->closeWindow();
+    }
 }
 
 void TestZettlixForm::pageChangeEnablesCommands()

@@ -1,15 +1,18 @@
 #include "ChangeJournal.h"
 #include "DatabaseLocation.h"
+#include "Drafts.h"
 #include "Errors.h"
 #include "NoteKey.h"
 #include "SeenChanges.h"
 #include "Session.h"
+#include "StateFolder.h"
 #include "TempConfig.h"
 #include "TestDatabase.h"
 #include "TopicRows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -36,6 +39,8 @@ private Q_SLOTS:
     void settledMarksAreKeptForAMonth();
     void privateEntriesAreTheAuthorsAlone();
     void onlyTheTriggerWritesTheJournal();
+    void stateFilesOfOtherKindsAreSetAside_data();
+    void stateFilesOfOtherKindsAreSetAside();
     void stateIsTheUsersAlone_data();
     void stateIsTheUsersAlone();
 
@@ -274,6 +279,49 @@ void TestJournal::settledMarksAreKeptForAMonth()
     SeenChanges again(m_db->location(), u"bert"_s);
     again.refresh(*m_bert);
     QCOMPARE(subjects(again), QStringList({u"Jetzt"_s, u"Vor zwei Stunden"_s}));
+}
+
+void TestJournal::stateFilesOfOtherKindsAreSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("thing");
+    for (const char* kind : {"seen", "drafts"})
+        for (const char* thing : {"pipe", "folder", "huge file"})
+            QTest::newRow(QByteArray(kind) + ", " + thing) << kind << thing;
+}
+
+void TestJournal::stateFilesOfOtherKindsAreSetAside()
+{
+    // A pipe nobody writes to would hang every start; a monstrous file would take the
+    // memory. Either is moved out of the way, and the program starts afresh.
+    QFETCH(QString, kind);
+    QFETCH(QString, thing);
+    const QString path =
+        kind == u"seen"
+            ? SeenChanges(m_db->location(), u"bert"_s).filePath()
+            : StateFolder::filePath(m_db->location().stateFileName(u"drafts"_s, u"bert"_s));
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    if (thing == u"pipe")
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    else if (thing == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(65) << 20));
+    }
+    if (kind == u"seen") {
+        SeenChanges bert(m_db->location(), u"bert"_s);
+        bert.refresh(*m_bert);
+        bert.save();
+    } else {
+        Drafts drafts(m_db->location(), u"bert"_s);
+        QVERIFY(drafts.all().isEmpty());
+        drafts.keep({false, u"2026-12-15 10:00:00"_s, u"bert"_s, u"Neu"_s, false, {}, u"x"_s, {}});
+    }
+    QVERIFY(QFileInfo::exists(path + u".unusable"_s));
+    QVERIFY(QFileInfo(path).isFile() && QFileInfo(path).size() < (1 << 20));
 }
 
 void TestJournal::stateIsTheUsersAlone_data()
