@@ -8,6 +8,32 @@
 -- with their schema and searches only pg_catalog and, last, pg_temp: a member's
 -- temporary objects never stand in for the tables a function means.
 
+-- A counter for each note table, and nothing else there: on servers of the first schema
+-- members could change the counters, and a renamed row or a count at the end of the
+-- range stops every announcement or every write. What is repaired is named.
+DO $$
+DECLARE
+    repaired text[] := '{}';
+BEGIN
+    DELETE FROM public.zettlix_changes WHERE tbl NOT IN ('notiz', 'no_loe');
+    IF FOUND THEN
+        repaired := repaired || 'counters of other names removed'::text;
+    END IF;
+    INSERT INTO public.zettlix_changes
+        SELECT t, 0 FROM pg_catalog.unnest(ARRAY['notiz', 'no_loe']) t
+        WHERE NOT EXISTS (SELECT FROM public.zettlix_changes c WHERE c.tbl = t);
+    IF FOUND THEN
+        repaired := repaired || 'missing counters added'::text;
+    END IF;
+    UPDATE public.zettlix_changes SET seq = 0 WHERE seq < 0 OR seq > 4611686018427387904;
+    IF FOUND THEN
+        repaired := repaired || 'counters at the end of their range set to 0'::text;
+    END IF;
+    IF pg_catalog.cardinality(repaired) > 0 THEN
+        RAISE WARNING 'repaired: %', pg_catalog.array_to_string(repaired, '; ');
+    END IF;
+END $$;
+
 -- Every change counts, whoever makes it; only these triggers change the counters.
 CREATE OR REPLACE FUNCTION public.zettlix_count() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
@@ -22,7 +48,15 @@ END $$;
 CREATE OR REPLACE FUNCTION public.zettlix_notify() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    PERFORM pg_catalog.pg_notify('zettlix_changes', TG_TABLE_NAME || ' ' || pg_catalog.pg_backend_pid());
+    -- The server's notification queue is everybody's: a session that listens inside a
+    -- transaction it never ends holds everything sent since, until the queue is full and
+    -- every commit that notifies fails. Past nine tenths the change goes unannounced
+    -- instead; the counters hold it, and the next change announced after the queue moved
+    -- again brings it to every desktop.
+    IF pg_catalog.pg_notification_queue_usage() < 0.9 THEN
+        PERFORM pg_catalog.pg_notify('zettlix_changes',
+                                     TG_TABLE_NAME || ' ' || pg_catalog.pg_backend_pid());
+    END IF;
     RETURN NULL;
 END $$;
 
@@ -86,8 +120,8 @@ BEGIN
 END $$;
 
 -- A member writes under another user's name only by moving a note: a bin row of another
--- user's note is a deletion, and the note is gone from the notes when the transaction
--- ends; a note of another user's is a restore, and its bin row is gone by then. Without
+-- user's note is a deletion, and the note was deleted in the same transaction; a note of
+-- another user's is a restore, and its bin row is gone when the transaction ends. Without
 -- these, a copy into the bin kept beside the note could come back as a second note under
 -- its author's name. The administrator (a superuser: an import, say) is not held to it.
 CREATE OR REPLACE FUNCTION public.zettlix_moved() RETURNS trigger
@@ -100,8 +134,17 @@ BEGIN
         RETURN NULL;
     END IF;
     IF TG_RELID = 'public.no_loe'::regclass THEN
+        -- The note must also have been deleted in this very transaction: renamed instead,
+        -- it would leave no note of the copy's key behind and yet live on. The journal's
+        -- rows of this transaction are the ones it inserted, all stamped with its start.
         SELECT EXISTS (SELECT FROM public.notiz n WHERE n."Zeitmarke" = NEW."Zeitmarke"
                          AND n."Absender" = NEW."Absender" AND n."Betref" = NEW."Betref")
+               OR NOT EXISTS (
+                   SELECT FROM public.zettlix_journal j
+                   WHERE j.at = CAST(pg_catalog.timezone('UTC', pg_catalog.now()) AS timestamp(0))
+                     AND j.kind = 'deleted' AND j."Zeitmarke" = NEW."Zeitmarke"
+                     AND j."Absender" = NEW."Absender" AND j."Betref" = NEW."Betref"
+                     AND j.xmin = CAST(pg_catalog.pg_current_xact_id() AS xid))
             INTO left_behind;
     ELSE
         SELECT EXISTS (SELECT FROM public.no_loe b WHERE b."Zeitmarke" = NEW."Zeitmarke"
@@ -145,6 +188,15 @@ CREATE CONSTRAINT TRIGGER notiz_moved AFTER INSERT ON public.notiz
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.zettlix_moved();
 CREATE CONSTRAINT TRIGGER no_loe_moved AFTER INSERT ON public.no_loe
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.zettlix_moved();
+
+-- A note's text holds at most 1 MB, as Zettlix writes it, whatever program writes it:
+-- every desktop reads the bin's rows. Rows stored before keep what they hold.
+ALTER TABLE public.notiz DROP CONSTRAINT IF EXISTS notiz_size;
+ALTER TABLE public.notiz ADD CONSTRAINT notiz_size
+    CHECK (pg_catalog.octet_length("Notiz") <= 1048576) NOT VALID;
+ALTER TABLE public.no_loe DROP CONSTRAINT IF EXISTS no_loe_size;
+ALTER TABLE public.no_loe ADD CONSTRAINT no_loe_size
+    CHECK (pg_catalog.octet_length("Notiz") <= 1048576) NOT VALID;
 
 REVOKE ALL ON public.notiz, public.no_loe, public.zettlix_changes, public.zettlix_schema,
     public.zettlix_journal FROM zettlix_users;

@@ -10,7 +10,7 @@ admin=(-h "$ZETTLIX_TEST_PGHOST" -U postgres)
 trap 'psql -X -q "${admin[@]}" -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1' EXIT
 psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $db"
 "$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}" >/dev/null
-# Run again, it changes nothing.
+# Run again, it finds the tables up to date.
 again=$("$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}")
 [[ $again == *"up to date"* ]] || { echo "FAIL: a second set-up did not find the tables up to date"; exit 1; }
 # Both commands explain themselves and refuse what looks like an option in place of a name.
@@ -42,6 +42,18 @@ psql -X -q "${admin[@]}" -d postgres -c "ALTER ROLE \"$user\" NOLOGIN; REVOKE ze
 "$ROOT/scripts/zettlix-pg-adduser" 'x"; DROP DATABASE postgres; --' "${admin[@]}" >/dev/null
 psql -X -q "${admin[@]}" -d postgres -Atc "SELECT count(*) FROM pg_database WHERE datname = 'postgres'" | grep -qx 1 ||
     { echo "FAIL: a user name ran as SQL"; exit 1; }
+# A role with rights beyond a member's is refused and left as it was; a member's idle
+# transactions end.
+for role in zettlix_owner postgres; do
+    status=0
+    said=$("$ROOT/scripts/zettlix-pg-adduser" "$role" "${admin[@]}" 2>&1) || status=$?
+    [[ $status != 0 && $said == *"rights beyond a member's"* ]] ||
+        { echo "FAIL: adding $role said: $said"; exit 1; }
+done
+[[ $(psql -X -q "${admin[@]}" -d postgres -Atc "SELECT rolcanlogin FROM pg_roles WHERE rolname = 'zettlix_owner'") == f ]] ||
+    { echo "FAIL: the owner role may log in"; exit 1; }
+[[ $(psql -X -q -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d postgres -Atc "SHOW idle_in_transaction_session_timeout") == 5min ]] ||
+    { echo "FAIL: a member's idle transactions do not end"; exit 1; }
 owner=$(psql -X -q "${admin[@]}" -d "$db" -Atc "SELECT tableowner FROM pg_tables WHERE tablename = 'notiz'")
 [[ $owner == zettlix_owner ]] || { echo "FAIL: notiz belongs to $owner"; exit 1; }
 # The user's program opens it and writes under the user's name; the owner may not log in.
@@ -66,6 +78,13 @@ psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE $old"
 as_user() { psql -X -q -v ON_ERROR_STOP=1 -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d "$old" "$@"; }
 as_user -c "INSERT INTO no_loe (\"Nr\", \"Zeitmarke\", \"Absender\", \"Betref\", \"Privat\")
      VALUES (1, now(), '$user', 'vorab', TRUE), (9223372036854775807, now(), '$user', 'vorab', TRUE)" >/dev/null
+# Counters a member set to the end of their range or renamed, and a bin number at the
+# bottom of the range, would leave the upgraded tables unusable: they are repaired, and
+# the set-up says so.
+as_user -c "INSERT INTO no_loe (\"Nr\", \"Zeitmarke\", \"Absender\", \"Betref\", \"Privat\")
+     VALUES (-9223372036854775808, now(), '$user', 'ganz unten', TRUE)" >/dev/null
+as_user -c "UPDATE zettlix_changes SET seq = 9223372036854775807 WHERE tbl = 'notiz';
+    UPDATE zettlix_changes SET tbl = 'verloren' WHERE tbl = 'no_loe'" >/dev/null
 as_user -c "CREATE FUNCTION public.mal_eq(varchar, name) RETURNS boolean LANGUAGE sql AS 'SELECT true';
     CREATE OPERATOR public.= (LEFTARG = varchar, RIGHTARG = name, FUNCTION = public.mal_eq)" >/dev/null
 "$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$old user=$user" "$user" 2>/dev/null &&
@@ -75,12 +94,17 @@ refused=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}" 2>&1) &&
 [[ $refused == *"operator public.=(character varying,name)"* ]] ||
     { echo "FAIL: the planted objects are not named: $refused"; exit 1; }
 psql -X -q "${admin[@]}" -d "$old" -c "DROP OPERATOR public.= (varchar, name); DROP FUNCTION public.mal_eq(varchar, name)"
-upgrade=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}")
-[[ $upgrade == *"brought to schema 3"* ]] || { echo "FAIL: schema 1 was not brought up to date"; exit 1; }
+upgrade=$("$ROOT/scripts/zettlix-pg-setup" "$old" "${admin[@]}" 2>&1)
+[[ $upgrade == *"brought to schema 3"* ]] || { echo "FAIL: schema 1 was not brought up to date: $upgrade"; exit 1; }
+[[ $upgrade == *"repaired: counters of other names removed; missing counters added; counters at the end of their range set to 0"* ]] ||
+    { echo "FAIL: the repairs are not named: $upgrade"; exit 1; }
 "$PROBE" "host=$ZETTLIX_TEST_PGHOST dbname=$old user=$user" "$user" --to-bin ||
     { echo "FAIL: the user cannot use the upgraded tables"; exit 1; }
-[[ $(psql -X -q "${admin[@]}" -d "$old" -Atc "SELECT count(*) || ' ' || max(\"Nr\") FROM no_loe") == "3 3" ]] ||
+# The bin's rows numbered anew in the order they arrived; the server counts on beyond them.
+[[ $(psql -X -q "${admin[@]}" -d "$old" -Atc "SELECT string_agg(\"Nr\" || ' ' || \"Betref\", ', ' ORDER BY \"Nr\") FROM no_loe") == "1 ganz unten, 2 vorab, 3 vorab, "[4-9]" Probe" ]] ||
     { echo "FAIL: the bin was not numbered anew"; exit 1; }
+[[ $(psql -X -q "${admin[@]}" -d "$old" -Atc "SELECT string_agg(tbl || ' ' || seq, ', ' ORDER BY tbl) FROM zettlix_changes") == "no_loe 1, notiz 2" ]] ||
+    { echo "FAIL: the counters do not count from 0"; exit 1; }
 as_user -c "UPDATE zettlix_changes SET seq = 0" >/dev/null 2>&1 && { echo "FAIL: a user changed the counters"; exit 1; }
 as_user -c "CREATE FUNCTION public.again() RETURNS int LANGUAGE sql AS 'SELECT 1'" >/dev/null 2>&1 &&
     { echo "FAIL: a user still creates objects in public"; exit 1; }

@@ -218,6 +218,24 @@ void TestHostile::noSecondNoteUnderAnotherName()
         SELECT "Zeitmarke", "Absender", "Betref", "Notiz", "Privat" FROM notiz)"_s;
     QCOMPARE(rawSql(bert, copy), -1);
     QCOMPARE(TestDatabase::count(*m_anna, u"no_loe"_s), 0);
+    // Nor when the note is renamed in the same transaction, so that no note of the copy's
+    // key is left behind; not even right after a real deletion and restore of it.
+    for (const bool movedBefore : {false, true}) {
+        if (movedBefore) {
+            TNotizDataModule bertsModule(m_bert, u"bert"_s);
+            showNote(bertsModule, u"Protokoll"_s);
+            moveNote(bertsModule.NotizQuery, bertsModule.LoeschenTable);
+            bertsModule.LoeschenTable.refresh();
+            moveNote(bertsModule.LoeschenTable, bertsModule.SpeichernTable);
+        }
+        QVERIFY(rawSql(bert, u"BEGIN"_s) >= 0);
+        rawSql(bert, copy);
+        rawSql(bert, u"UPDATE notiz SET \"Betref\" = 'Protokoll (alt)'"_s);
+        QCOMPARE(rawSql(bert, u"COMMIT"_s), -1);
+        rawSql(bert, u"ROLLBACK"_s);
+        QCOMPARE(TestDatabase::count(*m_anna, u"no_loe"_s), 0);
+        QCOMPARE(rawSql(*m_anna, u"SELECT FROM notiz WHERE \"Betref\" = 'Protokoll'"_s), 1);
+    }
     // A real deletion into the bin goes through; a "restore" that leaves the bin row
     // where it is, to restore it again later, does not.
     TNotizDataModule bertsModule(m_bert, u"bert"_s);
