@@ -129,3 +129,28 @@ for count in "${sizes[@]}"; do
     report "peak memory, $count notes, all marked, to none marked" "$marked_mib" MiB \
         "$plain_mib" "<= 1.2"
 done
+
+# A member's huge rows in the bin (the sqlite3 shell on the shared file writes what it
+# likes): every window lists the bin, and must not read four texts of 100 MB to do so.
+rm -f "$db" "$db"-wal "$db"-shm
+rm -rf "$XDG_STATE_HOME/zettlix"
+"$fill" --fill "$db" 1000 >/dev/null || e2e_fail "no database of 1000 notes"
+start_and_open zettlix unmarked "$zettlix"
+for bin in empty huge; do
+    if [[ $bin == huge ]]; then
+        for i in 1 2 3 4; do
+            sqlite3 -cmd ".timeout 60000" "$db" "DROP TRIGGER IF EXISTS no_loe_size_insert;
+                INSERT INTO no_loe (\"Zeitmarke\", \"Absender\", \"Betref\", \"Notiz\", \"Privat\")
+                VALUES ('2026-12-16 10:00:0$i', 'mallory', 'Riesig $i', hex(zeroblob(50000000)), 0)"
+        done
+    fi
+    mib=()
+    for ((i = 0; i < runs; i++)); do
+        start_and_open zettlix unmarked "$zettlix"
+        mib+=("$MIB")
+    done
+    echo "bin $bin: Zettlix ${mib[*]} MiB"
+    [[ $bin == empty ]] && empty_mib=$(median "${mib[@]}") || huge_mib=$(median "${mib[@]}")
+done
+report "peak memory, window open, 4 bin rows of 100 MB, to an empty bin" "$huge_mib" MiB \
+    "$empty_mib" "<= 1.2"

@@ -142,9 +142,16 @@ void Dataset::post()
 {
     if (!editing())
         throw EDatabaseError(DataMessages::notInEditMode());
-    for (const auto& field : m_fields)
-        if (field->required() && !field->calculated() && m_editBuffer[field->index()].isNull())
+    for (const auto& field : m_fields) {
+        const QVariant& value = m_editBuffer[field->index()];
+        if (field->required() && !field->calculated() && value.isNull())
             throw ERequiredFieldError(DataMessages::fieldMustHaveValue(field->fieldName()));
+        if (field->dataType() == FieldType::Memo && !value.isNull()) {
+            const qsizetype bytes = value.toString().toUtf8().size();
+            if (bytes > MaxMemoBytes)
+                throw EDatabaseError(DataMessages::memoTooLong(field->fieldName(), bytes));
+        }
+    }
     writeRow(m_state == DatasetState::Insert, m_editBuffer, m_originalBuffer);
     m_editBuffer.clear();
     m_originalBuffer.clear();

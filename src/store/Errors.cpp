@@ -19,6 +19,13 @@ QString fieldMustHaveValue(const QString& field)
     return QStringLiteral("Field '%1' must have a value").arg(field);
 }
 
+QString memoTooLong(const QString& field, qsizetype bytes)
+{
+    return QStringLiteral("Field '%1' holds %2 KB; it holds at most 1 MB")
+        .arg(field)
+        .arg((bytes + 1023) / 1024);
+}
+
 QString notInEditMode()
 {
     return QStringLiteral("Dataset not in edit or insert mode");

@@ -63,6 +63,7 @@ inline constexpr int ReadOnly = 10245;      // the database may not be written b
 // The data-access layer's messages, in the words users of such programs know.
 namespace DataMessages {
 QString fieldMustHaveValue(const QString& field);
+QString memoTooLong(const QString& field, qsizetype bytes);
 QString notInEditMode();
 QString emptyDataset();
 QString readOnlyDataset();

@@ -16,6 +16,10 @@ enum class FieldType
     Boolean,
 };
 
+// The most a memo holds, in bytes of UTF-8: generous for a note, and small enough that
+// a window listing many of them stays small.
+inline constexpr qsizetype MaxMemoBytes = 1024 * 1024;
+
 struct FieldDef
 {
     QString name;
@@ -23,6 +27,9 @@ struct FieldDef
     int size = 0; // strings: the most characters kept
     bool required = false;
     bool calculated = false;
+    // A memo read only when its value is asked for, for the current row: a list of rows
+    // holds no texts, only whether each has one. Only for rows that are never changed.
+    bool readOnDemand = false;
 };
 
 // A persistent field of a dataset: reads and writes its column of the current row.
@@ -44,6 +51,7 @@ public:
     int size() const { return m_def.size; }
     bool required() const { return m_def.required; }
     bool calculated() const { return m_def.calculated; }
+    bool readOnDemand() const { return m_def.readOnDemand; }
 
     // The value; a time stamp as a local date and time.
     QVariant value() const;

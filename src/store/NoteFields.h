@@ -26,6 +26,13 @@ inline FieldDef notizField()
 {
     return {QStringLiteral("Notiz"), FieldType::Memo, 0, false};
 }
+// The bin's texts, which may be large and are read only for a restore.
+inline FieldDef binNotizField()
+{
+    FieldDef def = notizField();
+    def.readOnDemand = true;
+    return def;
+}
 inline FieldDef privatField(bool required)
 {
     return {QStringLiteral("Privat"), FieldType::Boolean, 0, required};

@@ -61,7 +61,7 @@ TNotizDataModule::TNotizDataModule(std::shared_ptr<Session> session, const QStri
       LoeschenTableZeitmarke(LoeschenTable.addField(zeitmarkeField(true))),
       LoeschenTableAbsender(LoeschenTable.addField(absenderField(true))),
       LoeschenTableBetref(LoeschenTable.addField(betrefField(true))),
-      LoeschenTableNotiz(LoeschenTable.addField(notizField())),
+      LoeschenTableNotiz(LoeschenTable.addField(binNotizField())),
       LoeschenTablePrivat(LoeschenTable.addField(privatField(true))),
       LoeschenDataSource(&LoeschenTable, this), SpeichernTable(*m_session, this),
       SpeichernTableZeitmarke(SpeichernTable.addField(zeitmarkeField(true))),

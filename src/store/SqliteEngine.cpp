@@ -139,6 +139,7 @@ void SqliteEngine::afterOpen(Session& session)
         createSchema(session);
     addLookupIndex(session);
     addMovedTimeEntry(session);
+    addSizeLimit(session);
     m_dataVersion = pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
@@ -324,6 +325,22 @@ void SqliteEngine::addMovedTimeEntry(Session& session)
                  VALUES (strftime('%Y-%m-%d %H:%M:%S', 'now'), 'deleted', OLD."Zeitmarke",
                          OLD."Absender", OLD."Betref", OLD."Privat", (SELECT who FROM zettlix_writer));
                END)"));
+}
+
+void SqliteEngine::addSizeLimit(Session& session)
+{
+    // Whatever program writes a note, its text holds at most what Zettlix writes; rows
+    // stored before keep what they hold. The bin's rows are never changed.
+    for (const auto& [name, event] :
+         {std::pair{"notiz_size_insert", "INSERT ON notiz"},
+          std::pair{"notiz_size_update", "UPDATE OF \"Notiz\" ON notiz"},
+          std::pair{"no_loe_size_insert", "INSERT ON no_loe"}})
+        addCompatible(session, QLatin1String(name),
+                      QStringLiteral(R"(CREATE TRIGGER IF NOT EXISTS %1 BEFORE %2
+                                        WHEN length(CAST(NEW."Notiz" AS BLOB)) > %3
+                                        BEGIN SELECT RAISE(ABORT, 'a note holds at most 1 MB'); END)")
+                          .arg(QLatin1String(name), QLatin1String(event))
+                          .arg(MaxMemoBytes));
 }
 
 void SqliteEngine::startChangeHints(Session& session, std::function<void()> hint)

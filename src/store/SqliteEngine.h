@@ -51,6 +51,7 @@ private:
     void addCompatible(Session& session, const QString& name, const QString& sql);
     void addLookupIndex(Session& session);
     void addMovedTimeEntry(Session& session);
+    void addSizeLimit(Session& session);
     void watchWal();
 
     qint64 m_dataVersion = -1;

@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace zettlix {
 
 Table::Table(Session& session, QObject* parent) : Dataset(session, parent) {}
@@ -60,16 +62,71 @@ QStringList Table::orderParams() const
     return params;
 }
 
+namespace {
+
+// What a list reads of a field read on demand: whether it holds a value, and the value's
+// length, by which a row is found unchanged.
+QString lengthOf(const QString& column)
+{
+    return QStringLiteral("CASE WHEN %1 IS NULL THEN -1 ELSE length(%1) END").arg(column);
+}
+
+} // namespace
+
 QString Table::columnList() const
 {
     QStringList columns;
     if (!m_rowIdColumn.isEmpty())
         columns.append(quoted(m_rowIdColumn));
-    for (const auto& field : fields())
-        if (!field->calculated())
-            columns.append(
-                session().engine().storedColumn(quoted(field->fieldName()), field->dataType()));
+    for (const auto& field : fields()) {
+        if (field->calculated())
+            continue;
+        columns.append(field->readOnDemand() ? lengthOf(quoted(field->fieldName()))
+                                             : session().engine().storedColumn(
+                                                   quoted(field->fieldName()), field->dataType()));
+    }
     return columns.join(u", ");
+}
+
+bool Table::hasFieldsOnDemand() const
+{
+    return std::any_of(fields().begin(), fields().end(),
+                       [](const auto& field) { return field->readOnDemand(); });
+}
+
+QVariant Table::rowValue(int fieldIndex) const
+{
+    if (!m_onDemandRead && fields()[std::size_t(fieldIndex)]->readOnDemand())
+        readOnDemand();
+    return m_row[fieldIndex];
+}
+
+void Table::readOnDemand() const
+{
+    QStringList columns;
+    QList<const Field*> read;
+    for (const auto& field : fields())
+        if (field->readOnDemand()) {
+            columns.append(quoted(field->fieldName()));
+            read.append(field.get());
+        }
+    Condition condition = sameRow(m_identity, m_stored);
+    if (!m_restriction.sql.isEmpty()) {
+        condition.sql = u'(' + m_restriction.sql + QStringLiteral(") AND ") + condition.sql;
+        condition.binds = m_restriction.binds + condition.binds;
+    }
+    QSqlQuery query = session().prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                            .arg(columns.join(u", "), m_tableName, condition.sql));
+    query.setForwardOnly(true);
+    for (const QVariant& bind : std::as_const(condition.binds))
+        query.addBindValue(bind);
+    session().exec(query);
+    // Gone since it was listed: restored or emptied by another user.
+    if (!query.next())
+        throw EDBEngineError::recordChanged();
+    for (qsizetype i = 0; i < read.size(); ++i)
+        m_row[read[i]->index()] = read[i]->normalise(query.value(int(i)));
+    m_onDemandRead = true;
 }
 
 QList<QVariant> Table::identityOf(const QList<QVariant>& stored) const
@@ -98,6 +155,12 @@ Table::Condition Table::sameRow(const QList<QVariant>& identity,
     for (const auto& field : fields()) {
         if (field->calculated())
             continue;
+        if (field->readOnDemand()) {
+            condition.sql += QStringLiteral(" AND ") + lengthOf(quoted(field->fieldName())) +
+                             QStringLiteral(" = ?");
+            condition.binds.append(stored[field->index()]);
+            continue;
+        }
         condition.sql += QStringLiteral(" AND ") +
                          engine.storedEquals(quoted(field->fieldName()), field->dataType(), true);
         condition.binds.append(engine.storedBind(field->dataType(), stored[field->index()]));
@@ -172,8 +235,11 @@ QList<Table::Row> Table::select(const Condition& condition, bool descending, int
         for (const auto& field : fields()) {
             if (field->calculated())
                 continue;
-            row.stored[field->index()] = query.value(column++);
-            row.values[field->index()] = field->normalise(row.stored[field->index()]);
+            const QVariant stored = query.value(column++);
+            row.stored[field->index()] = stored;
+            row.values[field->index()] = !field->readOnDemand()    ? field->normalise(stored)
+                                         : stored.toLongLong() < 0 ? QVariant()
+                                                                   : QVariant(true);
         }
         if (m_rowIdColumn.isEmpty())
             row.identity = identityOf(row.stored);
@@ -196,6 +262,7 @@ void Table::setCurrent(Row row)
     m_identity = std::move(row.identity);
     m_row = std::move(row.values);
     m_stored = std::move(row.stored);
+    m_onDemandRead = false;
 }
 
 void Table::openCursor()
@@ -268,6 +335,8 @@ QList<QVariant> Table::readRowForEdit()
     // The edit starts from the row as it is now; the post checks that it stayed so.
     if (!moveTo(identityIs(m_identity)))
         throw EDBEngineError::recordChanged();
+    if (hasFieldsOnDemand())
+        readOnDemand();
     return m_row;
 }
 
@@ -339,7 +408,11 @@ void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<
         checkWritten(statement);
     }
     transaction.commit();
-    setCurrent({m_rowIdColumn.isEmpty() ? identityOf(written) : rowId, values, written});
+    const QList<QVariant> identity = m_rowIdColumn.isEmpty() ? identityOf(written) : rowId;
+    // What the server made of a value read on demand is known only by asking it.
+    if (hasFieldsOnDemand() && moveTo(identityIs(identity)))
+        return;
+    setCurrent({identity, values, written});
 }
 
 bool Table::deleteRow()

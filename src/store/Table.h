@@ -17,7 +17,9 @@ class Table : public Dataset
 
 public:
     // A row: what identifies it (its number, or its key exactly as stored), its values,
-    // and its values exactly as stored, by which a change finds it unchanged.
+    // and its values exactly as stored, by which a change finds it unchanged. A field read
+    // on demand holds, until it is read, only whether the row has a value there (true or
+    // null), and its stored value is the value's length (-1 for null).
     struct Row
     {
         QList<QVariant> identity;
@@ -55,7 +57,7 @@ protected:
     void closeCursor() override;
     bool fetchFirst() override;
     bool fetchNext() override;
-    QVariant rowValue(int fieldIndex) const override { return m_row[fieldIndex]; }
+    QVariant rowValue(int fieldIndex) const override;
     bool canModify() const override { return true; }
     QList<QVariant> readRowForEdit() override;
     void writeRow(bool inserting, const QList<QVariant>& values,
@@ -83,12 +85,16 @@ private:
     void setCurrent(Row row);
     QList<QVariant> identityOf(const QList<QVariant>& stored) const;
     void checkWritten(const QSqlQuery& statement) const;
+    bool hasFieldsOnDemand() const;
+    void readOnDemand() const;
 
     QString m_tableName;
     QStringList m_keyFields;
     QString m_rowIdColumn;
     Condition m_restriction;
-    QList<QVariant> m_row;
+    // Fields read on demand are read into the current row on first use.
+    mutable QList<QVariant> m_row;
+    mutable bool m_onDemandRead = false;
     QList<QVariant> m_stored;
     QList<QVariant> m_identity;
 };

@@ -15,6 +15,10 @@ weston --backend=headless-backend.so --socket=zettlix-test --width=1024 --height
 E2E_PIDS+=($!)
 e2e_wait 20 test -S "$XDG_RUNTIME_DIR/zettlix-test" || e2e_fail "weston did not start"
 export WAYLAND_DISPLAY=zettlix-test QT_QPA_PLATFORM=wayland
+# The Wayland client libraries that Qt loads and unloads again leave, now and then, an
+# allocation behind whose library is gone when the leak check runs, so that no suppression
+# can name it; every other test checks the same program's leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 e2e_wait 10 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
     --method org.a11y.Bus.GetAddress || e2e_fail "no accessibility bus"
 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method \

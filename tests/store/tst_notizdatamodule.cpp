@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "NoteMove.h"
 #include "NotizDataModule.h"
 #include "Session.h"
 #include "TestDatabase.h"
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void notizQueryFindsTheNoteOfItsWholeKey();
     void speichernTableCutsAndRefuses();
     void binIsLimitedToVisibleRowsAndRefusesEdits();
+    void binListsNoTextsAndRestoresThemWhole();
+    void aNoteHoldsAtMostOneMegabyte();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -218,6 +221,80 @@ void TestNotizDataModule::binIsLimitedToVisibleRowsAndRefusesEdits()
     bin.remove();
     QVERIFY(bin.isEmpty());
     QCOMPARE(m_db->count(*m_session, u"no_loe"_s), 1); // bert's private note stays
+}
+
+void TestNotizDataModule::binListsNoTextsAndRestoresThemWhole()
+{
+    // Texts of the bin may be large, and every window lists the bin: a list reads only
+    // whether a row has a text; the one restored is read whole.
+    const QString large = QString(500'000, u'ä') + u"Ende"_s;
+    m_db->addNote(*m_session, u"no_loe"_s, Stamp, u"bert"_s, u"Groß"_s, large, false);
+    m_db->addNote(*m_session, u"no_loe"_s, Stamp, u"bert"_s, u"Leer"_s, {}, false);
+    TNotizDataModule module(m_session, u"anna"_s);
+    Table& bin = module.LoeschenTable;
+    const QList<Table::Row> rows = bin.allRows();
+    QCOMPARE(rows.size(), 2);
+    const int text = module.LoeschenTableNotiz.index();
+    for (const Table::Row& row : rows)
+        QVERIFY(row.values[text].toString().size() < 10);
+    QCOMPARE(module.LoeschenTableNotiz.displayTextOf(rows[0].values[text]), u"(MEMO)"_s);
+    QCOMPARE(module.LoeschenTableNotiz.displayTextOf(rows[1].values[text]), u"(memo)"_s);
+
+    QVERIFY(bin.gotoRow(rows[1]));
+    QVERIFY(module.LoeschenTableNotiz.isNull());
+    QVERIFY(bin.gotoRow(rows[0]));
+    moveNote(bin, module.SpeichernTable);
+    QCOMPARE(m_db->count(*m_session, u"no_loe"_s), 1);
+    module.NotizQuery.param(0).setAsString(u"Groß"_s);
+    module.NotizQuery.param(1).setAsDateTime(Stamp);
+    module.NotizQuery.param(2).setAsString(u"bert"_s);
+    module.NotizQuery.open();
+    QCOMPARE(module.NotizQueryNotiz.asString(), large);
+
+    // A row restored by someone else after it was listed is gone, not read empty.
+    QVERIFY(bin.gotoRow(bin.allRows().front()));
+    auto other = m_db->open();
+    QVERIFY(TestDatabase::rawSql(*other, u"DELETE FROM no_loe"_s) > 0);
+    try {
+        moveNote(bin, module.SpeichernTable);
+        QFAIL("a gone row was restored");
+    } catch (const EDBEngineError& e) {
+        QCOMPARE(e.errors().front().errorCode, EngineErrorCode::RecordChanged);
+    }
+}
+
+void TestNotizDataModule::aNoteHoldsAtMostOneMegabyte()
+{
+    // Up to 1 MB (1,048,576 bytes of UTF-8) is stored, one byte more is refused clearly
+    // by the program and, for other programs, by the database itself.
+    TNotizDataModule module(m_session, u"anna"_s);
+    Table& table = module.SpeichernTable;
+    const auto insert = [&](const QString& subject, const QString& text) {
+        table.insert();
+        module.SpeichernTableAbsender.setAsString(u"anna"_s);
+        module.SpeichernTableZeitmarke.setAsDateTime(Stamp.addSecs(100));
+        module.SpeichernTablePrivat.setAsBoolean(false);
+        module.SpeichernTableBetref.setAsString(subject);
+        module.SpeichernTableNotiz.setAsString(text);
+        table.post();
+    };
+    const QString most = QString(524'287, u'ä') + u"xx"_s; // 1,048,576 bytes
+    insert(u"Voll"_s, most);
+    QCOMPARE(module.SpeichernTableNotiz.asString(), most);
+    const QString refusal = errorOf<EDatabaseError>([&] { insert(u"Zu voll"_s, most + u'x'); });
+    QVERIFY2(refusal.contains(u"1 MB"_s), qPrintable(refusal));
+    table.cancel();
+    QCOMPARE(m_db->count(*m_session, u"notiz"_s), 6);
+
+    auto other = m_db->open();
+    for (const QString& table : {u"notiz"_s, u"no_loe"_s})
+        QCOMPARE(
+            TestDatabase::rawSql(
+                *other, uR"(INSERT INTO %1 ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+                                 VALUES ('2026-12-16 10:00:00', '%2', 'Fremd', '%3', FALSE))"_s.arg(
+                            table, TestDatabase::isPostgres() ? u"anna"_s : u"x"_s,
+                            QString(1'048'577, u'x'))),
+            -1);
 }
 
 QTEST_GUILESS_MAIN(TestNotizDataModule)
