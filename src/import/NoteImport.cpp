@@ -102,9 +102,14 @@ void NoteImport::check(OldNotesTable& table, TableReport& report, bool isBin,
     QHash<QString, int> keys;
     for (int i = 0; i < table.rowCount(); ++i) {
         const auto row = table.read(i);
+        const auto* note = std::get_if<OldNote>(&row);
         if (const auto* refusal = std::get_if<RefusedRow>(&row)) {
             report.refused.append(*refusal);
-        } else if (const auto* note = std::get_if<OldNote>(&row); note && !isBin) {
+        } else if (const qsizetype bytes = note->notiz.toUtf8().size(); bytes > MaxMemoBytes) {
+            report.refused.append(
+                {i + 1, QStringLiteral("its text holds %1 KB; a note holds at most 1 MB")
+                            .arg((bytes + 1023) / 1024)});
+        } else if (!isBin) {
             const QString key =
                 keyOf(note->zeitmarke, Field::textForWriting(note->absender, AbsenderSize),
                       Field::textForWriting(note->betref, BetrefSize));

@@ -326,6 +326,9 @@ void TestNoteImport::badInputWritesNothing_data()
     QTest::newRow("one key twice")
         << u"twins"_s << QStringList()
         << u"row 8 refused: its key (time stamp, sender, subject) is that of row 3"_s;
+    QTest::newRow("text beyond 1 MB")
+        << u"huge"_s << QStringList()
+        << u"row 2 refused: its text holds 1025 KB; a note holds at most 1 MB"_s;
     QTest::newRow("no memo file")
         << u"remove notiz.mb"_s << QStringList()
         << u"rows 1 to 2 refused: its text cannot be read: the memo file %1 is missing"_s;
@@ -357,6 +360,11 @@ void TestNoteImport::badInputWritesNothing()
         QList<OldRow> notes = oldNotes();
         notes.append(notes[2]);
         notes.last().betref = Sixty.left(50) + u" anders"_s;
+        test::writeOldTable(f.folder.path(), u"notiz"_s, notes);
+    } else if (words[0] == u"huge") {
+        QList<OldRow> notes = oldNotes();
+        notes[1].notiz = QString(1024 * 1024 + 1, u'x');
+        notes[1].noMemo = false;
         test::writeOldTable(f.folder.path(), u"notiz"_s, notes);
     } else if (words[0] == u"copy") {
         QVERIFY(QFile::copy(f.path(file), f.path(words[2])));
