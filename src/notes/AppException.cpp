@@ -14,6 +14,11 @@ void AppException(QObject*, const std::exception& e)
         return;
     app->cursor().set(Cursor::Default);
     const auto* engineError = dynamic_cast<const EDBEngineError*>(&e);
+    // One box per outage: every command that meets it later says so in the status line.
+    if (engineError && engineError->repeatsOutage()) {
+        app->setHint(engineError->message());
+        return;
+    }
     if (engineError && !engineError->errors().isEmpty() &&
         engineError->errors().front().errorCode == EngineErrorCode::KeyViolation) {
         app->messageBox(

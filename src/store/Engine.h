@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+class QSqlDriver;
+
 class QSqlDatabase;
 
 namespace zettlix {
@@ -29,6 +31,8 @@ public:
     static constexpr int LockWaitMs = 2000;
 
     virtual QString driverName() const = 0;
+    // A driver of our own, where Qt's will not do; null for Qt's driver of driverName().
+    virtual QSqlDriver* createDriver() const { return nullptr; }
     // Sets up the connection before it opens; may create what the engine needs first.
     virtual void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) = 0;
     // Runs once the connection is open: settings, and the schema on first use.
@@ -94,6 +98,18 @@ public:
     // subject, a sender, a time stamp of whole seconds), also where another program
     // stored the value in a form of its own.
     virtual QString lookupEquals(const QString& column, FieldType type) const;
+    // Whether the connection is known to be broken without asking the server.
+    virtual bool connectionBroken(Session& session) const
+    {
+        Q_UNUSED(session);
+        return false;
+    }
+    // What identifies the open write transaction after its connection is gone (a single
+    // value), and the statement that tells, given it, whether the transaction committed:
+    // "committed", "aborted", or anything else while that is not known yet. Empty where
+    // a commit cannot be lost on the way.
+    virtual QString transactionTokenSql() const { return {}; }
+    virtual QString transactionStatusSql() const { return {}; }
     // Cheap: may another session have committed since the last call? True when unsure.
     virtual bool othersMayHaveCommitted(Session& session) = 0;
     // Cheaper still, for what runs at every idle moment: has the engine said anything

@@ -38,9 +38,13 @@ public:
 
     const QList<EngineErrorEntry>& errors() const { return m_errors; }
     int errorCount() const { return int(m_errors.size()); }
+    // A lost connection that an earlier error of the same outage reported already.
+    bool repeatsOutage() const { return m_repeatsOutage; }
+    void setRepeatsOutage(bool repeats) { m_repeatsOutage = repeats; }
 
 private:
     QList<EngineErrorEntry> m_errors;
+    bool m_repeatsOutage = false;
 };
 
 // The program's own error, raised by the data module.

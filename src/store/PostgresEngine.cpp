@@ -2,6 +2,7 @@
 
 #include "DatabaseLocation.h"
 #include "Errors.h"
+#include "PgDriver.h"
 #include "Session.h"
 #include "UserName.h"
 
@@ -11,6 +12,8 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+
+#include <clocale>
 
 namespace zettlix {
 
@@ -33,6 +36,10 @@ void PostgresEngine::prepareConnection(QSqlDatabase& db, const DatabaseLocation&
     // them may say otherwise; over a local socket sslmode does not apply.
     if (!qEnvironmentVariableIsSet("PGSSLMODE"))
         qputenv("PGSSLMODE", "verify-full");
+    // libpq's messages follow the desktop's language (gettext); the program's sentences
+    // around them are English: one language in one message. Nothing else of the program
+    // reads this category.
+    std::setlocale(LC_MESSAGES, "C");
     // A server that does not answer ends in a message, not in a program that hangs.
     if (!qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT"))
         qputenv("PGCONNECT_TIMEOUT", QByteArray::number(ConnectTimeoutSeconds));
@@ -175,15 +182,15 @@ bool PostgresEngine::othersMayHaveCommitted(Session& session)
     return !m_listener || std::exchange(m_hinted, false);
 }
 
-bool PostgresEngine::connectionBroken(Session& session)
+QSqlDriver* PostgresEngine::createDriver() const
 {
-    const QSqlDriver* driver = session.database().driver();
-    const QVariant handle = driver ? driver->handle() : QVariant();
-    // The driver names the type by libpq's struct or by its typedef, as Qt was built.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return false;
-    const auto* connection = *static_cast<PGconn* const*>(handle.constData());
+    return new PgDriver;
+}
+
+bool PostgresEngine::connectionBroken(Session& session) const
+{
+    const auto* driver = qobject_cast<const PgDriver*>(session.database().driver());
+    const PGconn* connection = driver ? driver->connection() : nullptr;
     return connection && PQstatus(connection) == CONNECTION_BAD;
 }
 

@@ -22,7 +22,8 @@ public:
     // While the connection is lost, the pauses between attempts grow up to this.
     static constexpr int MaxRetryPauseMs = 30000;
 
-    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    QString driverName() const override { return QStringLiteral("ZETTLIX_PG"); }
+    QSqlDriver* createDriver() const override;
     void prepareConnection(QSqlDatabase& db, const DatabaseLocation& location) override;
     void afterOpen(Session& session) override;
     QString openFailure(const QString& driverText, const DatabaseLocation& location) const override;
@@ -44,6 +45,15 @@ public:
     bool mayWriteForEveryone(Session& session) const override;
     QString storedColumn(const QString& column, FieldType type) const override;
     QString nullSafeEquality() const override { return QStringLiteral(" IS NOT DISTINCT FROM "); }
+    bool connectionBroken(Session& session) const override;
+    QString transactionTokenSql() const override
+    {
+        return QStringLiteral("SELECT CAST(pg_catalog.pg_current_xact_id() AS text)");
+    }
+    QString transactionStatusSql() const override
+    {
+        return QStringLiteral("SELECT pg_catalog.pg_xact_status(CAST(? AS xid8))");
+    }
     bool othersMayHaveCommitted(Session& session) override;
     bool changeHinted(Session& session) override;
     int engineCode(const QSqlError& error) const override;
@@ -51,8 +61,6 @@ public:
     void stopChangeHints() override;
 
 private:
-    static bool connectionBroken(Session& session);
-
     std::unique_ptr<QObject> m_listener;
     bool m_hinted = true;
     QElapsedTimer m_lastRetry;

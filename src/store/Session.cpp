@@ -7,11 +7,13 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace zettlix {
 
@@ -105,11 +107,14 @@ std::shared_ptr<Session> Session::forAlias(const QString& alias)
 
 void Session::open()
 {
-    if (!QSqlDatabase::isDriverAvailable(m_engine->driverName()))
+    QSqlDriver* ownDriver = m_engine->createDriver();
+    if (!ownDriver && !QSqlDatabase::isDriverAvailable(m_engine->driverName()))
         throw EDatabaseError(
             QStringLiteral("Cannot open %1: the Qt database driver %2 is not installed")
                 .arg(m_location.describe(), m_engine->driverName()));
-    QSqlDatabase db = QSqlDatabase::addDatabase(m_engine->driverName(), m_connectionName);
+    QSqlDatabase db = ownDriver
+                          ? QSqlDatabase::addDatabase(ownDriver, m_connectionName)
+                          : QSqlDatabase::addDatabase(m_engine->driverName(), m_connectionName);
     m_engine->prepareConnection(db, m_location);
     if (!db.open()) {
         // The driver may repeat the connection parameters, a password among them.
@@ -135,18 +140,60 @@ QSqlDatabase Session::database() const
 
 void Session::ensureConnected() const
 {
+    // A connection the server closed while nothing ran is known to be gone: no statement
+    // needs to fail on it first.
+    if (!m_connectionLost && m_depth == 0 &&
+        m_engine->connectionBroken(*const_cast<Session*>(this)))
+        m_connectionLost = true;
     if (m_connectionLost)
-        const_cast<Session*>(this)->reconnect();
+        reconnectPatiently();
 }
 
-void Session::reconnect()
+void Session::reconnectPatiently() const
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int pause = 100;; pause = std::min(2 * pause, 1000)) {
+        try {
+            const_cast<Session*>(this)->reconnect();
+            return;
+        } catch (const EDBEngineError& e) {
+            const bool unavailable = !e.errors().isEmpty() &&
+                                     e.errors().front().errorCode == EngineErrorCode::Unavailable;
+            if (!unavailable || waited.elapsed() + pause > m_patienceMs) {
+                if (!unavailable)
+                    throw;
+                throw outage(e.message());
+            }
+        }
+        QThread::msleep(ulong(pause));
+    }
+}
+
+EDBEngineError Session::outage(QString message) const
+{
+    EDBEngineError error(message, {{EngineErrorCode::Unavailable, message}});
+    error.setRepeatsOutage(std::exchange(m_outageReported, true));
+    return error;
+}
+
+bool Session::repeatable(const QString& sql) const
+{
+    // Outside a transaction, what only reads or starts one did nothing yet that a second
+    // run on the new connection could do twice.
+    if (m_depth > 0)
+        return false;
+    const QString start = sql.trimmed().left(8).toUpper();
+    return start.startsWith(u"SELECT") || start.startsWith(u"BEGIN") || start.startsWith(u"SET ") ||
+           start.startsWith(u"SHOW ");
+}
+
+void Session::reconnect(bool transactionOver)
 {
     // Inside a transaction the work so far is gone with the connection: that command
     // fails, and the transaction's scope rolls back what is left of it.
-    if (m_depth > 0)
-        throw EDBEngineError(
-            QStringLiteral("The connection to %1 was lost").arg(m_location.describe()),
-            {{EngineErrorCode::Unavailable, QStringLiteral("connection lost")}});
+    if (m_depth > 0 && !transactionOver)
+        throw outage(QStringLiteral("The connection to %1 was lost").arg(m_location.describe()));
     QSqlDatabase db = database();
     db.close();
     m_engine->prepareConnection(db, m_location);
@@ -159,6 +206,7 @@ void Session::reconnect()
             {{EngineErrorCode::Unavailable, driverText}});
     }
     m_connectionLost = false;
+    m_outageReported = false;
     ++m_generation;
     m_engine->afterOpen(*this);
     m_engine->stopChangeHints();
@@ -176,16 +224,37 @@ QSqlQuery Session::prepare(const QString& sql) const
 
 void Session::exec(QSqlQuery& query) const
 {
-    if (!query.exec())
-        raise(query.lastError());
+    if (query.exec())
+        return;
+    const QSqlError error = query.lastError();
+    if (!repeatable(query.lastQuery()) ||
+        (m_engine->engineCode(error) != EngineErrorCode::Unavailable && database().isOpen()))
+        raise(error);
+    m_connectionLost = true;
+    QSqlQuery again = prepare(query.lastQuery());
+    again.setForwardOnly(query.isForwardOnly());
+    for (const QVariant& value : query.boundValues())
+        again.addBindValue(value);
+    if (!again.exec())
+        raise(again.lastError());
+    query = std::move(again);
 }
 
 void Session::execSql(const QString& sql) const
 {
     ensureConnected();
     QSqlQuery query(database());
-    if (!query.exec(sql))
-        raise(query.lastError());
+    if (query.exec(sql))
+        return;
+    const QSqlError error = query.lastError();
+    if (!repeatable(sql) ||
+        (m_engine->engineCode(error) != EngineErrorCode::Unavailable && database().isOpen()))
+        raise(error);
+    m_connectionLost = true;
+    ensureConnected();
+    QSqlQuery again(database());
+    if (!again.exec(sql))
+        raise(again.lastError());
 }
 
 void Session::raise(const QSqlError& error) const
@@ -212,8 +281,9 @@ void Session::raise(const QSqlError& error) const
     else if (code == EngineErrorCode::RecordChanged)
         message = DataMessages::recordChanged();
     if (m_connectionLost)
-        message = QStringLiteral("The connection to %1 was lost; the next command connects again")
-                      .arg(m_location.describe());
+        throw outage(QStringLiteral("The connection to %1 was lost; the next command connects "
+                                    "again")
+                         .arg(m_location.describe()));
     throw EDBEngineError(message, {{code, message}});
 }
 
@@ -278,7 +348,22 @@ void Session::commitOutermost()
     std::map<QString, qint64> after;
     for (const auto& [table, before] : m_countsBefore)
         after[table] = changeCount(table);
-    execSql(QStringLiteral("COMMIT"));
+    QString token;
+    if (!m_countsBefore.empty() && !m_engine->transactionTokenSql().isEmpty()) {
+        QSqlQuery query = prepare(m_engine->transactionTokenSql());
+        exec(query);
+        token = query.next() ? query.value(0).toString() : QString();
+    }
+    try {
+        execSql(QStringLiteral("COMMIT"));
+    } catch (const EDBEngineError& e) {
+        if (token.isEmpty() || e.errors().isEmpty() ||
+            e.errors().front().errorCode != EngineErrorCode::Unavailable)
+            throw;
+        // The commit may have reached the server before the connection went: asked, never
+        // guessed.
+        settleLostCommit(token);
+    }
     for (const auto& [table, before] : m_countsBefore)
         if (after[table] > before) {
             m_ownChanges[table].emplace_back(before, after[table]);
@@ -286,6 +371,38 @@ void Session::commitOutermost()
             pruneOwnChanges(table);
         }
     m_countsBefore.clear();
+}
+
+void Session::settleLostCommit(const QString& token)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int pause = 100;; pause = std::min(2 * pause, 1000)) {
+        try {
+            reconnect(true);
+            QSqlQuery query = prepare(m_engine->transactionStatusSql());
+            query.addBindValue(token);
+            exec(query);
+            const QString status = query.next() ? query.value(0).toString() : QString();
+            if (status == u"committed")
+                return;
+            if (status != u"in progress")
+                throw outage(QStringLiteral("The connection to %1 was lost before the change "
+                                            "was stored; nothing was written")
+                                 .arg(m_location.describe()));
+        } catch (const EDBEngineError& e) {
+            if (e.errors().isEmpty() ||
+                e.errors().front().errorCode != EngineErrorCode::Unavailable || !m_connectionLost)
+                throw;
+        }
+        if (waited.elapsed() + pause > m_patienceMs)
+            break;
+        QThread::msleep(ulong(pause));
+    }
+    throw outage(QStringLiteral("The connection to %1 was lost while the change was being "
+                                "stored; whether it was stored can be told only when the server "
+                                "answers again")
+                     .arg(m_location.describe()));
 }
 
 void Session::rollbackOutermost() noexcept
@@ -360,10 +477,41 @@ void Session::checkWritable()
     }
 }
 
+namespace {
+
+// What the timer asks runs without waiting for a lost connection, and its errors reach
+// nobody: the outage is still to be reported to the user once.
+class BackgroundWork
+{
+public:
+    BackgroundWork(int& patienceMs, bool& outageReported, const bool& connectionLost)
+        : m_patienceMs(patienceMs), m_savedPatienceMs(std::exchange(patienceMs, 0)),
+          m_outageReported(outageReported), m_savedReported(outageReported),
+          m_connectionLost(connectionLost)
+    {}
+    ~BackgroundWork()
+    {
+        m_patienceMs = m_savedPatienceMs;
+        m_outageReported = m_savedReported && m_connectionLost;
+    }
+    BackgroundWork(const BackgroundWork&) = delete;
+    BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+private:
+    int& m_patienceMs;
+    int m_savedPatienceMs;
+    bool& m_outageReported;
+    bool m_savedReported;
+    const bool& m_connectionLost;
+};
+
+} // namespace
+
 void Session::checkForChanges(Check check)
 {
     if (m_watches.empty())
         return;
+    const BackgroundWork background(m_patienceMs, m_outageReported, m_connectionLost);
     if (check == Check::WhenHinted && !m_ownCommitSinceCheck &&
         !m_engine->othersMayHaveCommitted(*this))
         return;
@@ -383,6 +531,7 @@ void Session::probe(const QString& table)
     // state (its answer wakes the event loop), so only what the engine hinted is asked.
     if (!m_ownCommitSinceCheck && !m_engine->changeHinted(*this))
         return;
+    const BackgroundWork background(m_patienceMs, m_outageReported, m_connectionLost);
     deliver({{table, changeCount(table)}});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseLocation.h"
+#include "Errors.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -47,8 +48,14 @@ public:
     Engine& engine() const { return *m_engine; }
     QSqlDatabase database() const;
 
-    // Statements reconnect first when the connection was lost (a server restart): the
-    // command that met the loss failed with its error, the next one goes through.
+    // How long a command waits for a lost connection to come back (a server restart)
+    // before it gives up.
+    static constexpr int OutagePatienceMs = 5000;
+
+    // Statements reconnect first when the connection was lost, waiting for the server a
+    // few seconds; a read outside a transaction that meets the loss is run again on the
+    // new connection. A transaction that met it fails; a commit whose answer was lost is
+    // asked after, and reported as stored or not.
     QSqlQuery prepare(const QString& sql) const;
     void ensureConnected() const;
     // Executes a prepared query; throws EDBEngineError on failure.
@@ -143,7 +150,11 @@ public:
 private:
     void scheduleCheck();
     void checkWritable();
-    void reconnect();
+    void reconnect(bool transactionOver = false);
+    void reconnectPatiently() const;
+    EDBEngineError outage(QString message) const;
+    bool repeatable(const QString& sql) const;
+    void settleLostCommit(const QString& token);
 
     void open();
     void commitOutermost();
@@ -167,6 +178,11 @@ private:
     static constexpr qint64 MinHintSpacingMs = 50;
     QElapsedTimer m_lastHintCheck;
     mutable bool m_connectionLost = false;
+    // Whether this outage was reported once already; the next connection ends it.
+    mutable bool m_outageReported = false;
+    // How long a statement waits for the connection to come back; the timer's checks
+    // do not wait.
+    mutable int m_patienceMs = OutagePatienceMs;
     int m_generation = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void nobodyWritesUnderAnotherName();
     void anyoneRestoresAPublicNoteWhichKeepsItsSender();
     void restoringARowGoneMeanwhileReadsAsAChangedRecord();
+    void noteTextsStayOutOfTheServersLog();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -181,6 +183,43 @@ void TestPrivacy::restoringARowGoneMeanwhileReadsAsAChangedRecord()
     QCOMPARE(bert.SpeichernTable.state(), DatasetState::Browse);
     QVERIFY(bert.LoeschenTable.isEmpty());
     QCOMPARE(rawSql(*m_anna, u"SELECT * FROM notiz"_s), 0);
+}
+
+void TestPrivacy::noteTextsStayOutOfTheServersLog()
+{
+    // An administrator logs every statement, and a failing one is logged anyway: neither
+    // shows a text or a subject that users wrote, which travel as parameters.
+    const QString logFile = qEnvironmentVariable("ZETTLIX_TEST_PGHOST") + u"/server.log"_s;
+    if (!QFile::exists(logFile))
+        QSKIP("the test server's log is not where the test command puts it");
+    auto admin = m_db->open();
+    QVERIFY(rawSql(*admin, uR"(DO $$ BEGIN
+                EXECUTE format('ALTER DATABASE %I SET log_statement = ''all''', current_database());
+            END $$)"_s) >= 0);
+    auto anna = m_db->openAs(u"anna"_s);
+    TNotizDataModule module(anna, u"anna"_s);
+    const QString secret = u"Geheimtext-%1"_s.arg(QDateTime::currentMSecsSinceEpoch());
+    const auto insert = [&](const QString& text) {
+        module.SpeichernTable.insert();
+        module.SpeichernTableAbsender.setAsString(u"anna"_s);
+        module.SpeichernTableZeitmarke.setAsDateTime(Stamp);
+        module.SpeichernTablePrivat.setAsBoolean(true);
+        module.SpeichernTableBetref.setAsString(secret);
+        module.SpeichernTableNotiz.setAsString(text);
+        module.SpeichernTable.post();
+    };
+    insert(secret);
+    // The same key again fails, with its text in hand.
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, insert(secret + u" zweimal"_s));
+    module.SpeichernTable.cancel();
+    moveToBin(module, secret);
+    restoreFromBin(module);
+
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QByteArray logged;
+    QTRY_VERIFY((logged += log.readAll()).contains("INSERT INTO no_loe"));
+    QVERIFY2(!logged.contains(secret.toUtf8()), "a note's text or subject is in the server's log");
 }
 
 QTEST_GUILESS_MAIN(TestPrivacy)

@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "NotizDataModule.h"
+#include "PgProxy.h"
 #include "Session.h"
 #include "TestDatabase.h"
 
@@ -8,6 +9,7 @@
 
 using namespace zettlix;
 using namespace Qt::StringLiterals;
+using test::PgProxy;
 using test::TestDatabase;
 
 // The server restarts while the program runs: the command that meets the lost
@@ -23,7 +25,21 @@ private Q_SLOTS:
     void carriesOnAfterAServerRestart();
     void idleProgramNoticesARestartByItself();
     void silentServerEndsInAMessage();
+    void anOutageIsReportedOnce();
+    void aCommitWhoseAnswerWasLostIsAskedAfter_data();
+    void aCommitWhoseAnswerWasLostIsAskedAfter();
+
+private:
+    // The test database reached through the proxy, with a module on it.
+    static DatabaseLocation throughProxy(const TestDatabase& db, const PgProxy& proxy);
 };
+
+DatabaseLocation TestReconnect::throughProxy(const TestDatabase& db, const PgProxy& proxy)
+{
+    DatabaseLocation location = db.location();
+    location.connection += u" host=127.0.0.1 port=%1 sslmode=disable"_s.arg(proxy.port());
+    return location;
+}
 
 void TestReconnect::initTestCase()
 {
@@ -53,19 +69,10 @@ void TestReconnect::carriesOnAfterAServerRestart()
     db.runForeignSql(
         uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:00', 'bert', 'Während', NULL, FALSE))"_s);
 
-    // One command meets the lost connection.
-    try {
-        module.TopicsQuery.close();
-        module.TopicsQuery.param(0).setAsString(u"anna"_s);
-        module.TopicsQuery.open();
-        QFAIL("the lost connection went unnoticed");
-    } catch (const EDBEngineError& e) {
-        QCOMPARE(e.errors().front().errorCode, EngineErrorCode::Unavailable);
-        QVERIFY2(e.message().startsWith(u"The connection to database \"Zettlix\""_s),
-                 qPrintable(e.message()));
-    }
-    // The next works, the query prepared again on the new connection.
+    // The command that meets the lost connection waits for the server and goes through,
+    // the query prepared again on the new connection.
     module.TopicsQuery.close();
+    module.TopicsQuery.param(0).setAsString(u"anna"_s);
     module.TopicsQuery.open();
     QCOMPARE(module.TopicsQueryBetref.asString(), u"Während"_s);
     // The change made during the outage is reported, as foreign; later ones too.
@@ -136,6 +143,88 @@ void TestReconnect::silentServerEndsInAMessage()
         QVERIFY2(e.message().contains(u"did not answer within 10 seconds"_s),
                  qPrintable(e.message()));
     }
+}
+
+void TestReconnect::anOutageIsReportedOnce()
+{
+    // The server stays away longer than a command waits: the first command that meets
+    // the outage reports it, every later one only repeats it, until a connection is made.
+    TestDatabase db;
+    PgProxy proxy(qEnvironmentVariable("ZETTLIX_TEST_PGHOST"));
+    auto session = std::make_shared<Session>(throughProxy(db, proxy));
+    TNotizDataModule module(session, u"anna"_s);
+    const auto read = [&] {
+        module.TopicsQuery.close();
+        module.TopicsQuery.param(0).setAsString(u"anna"_s);
+        module.TopicsQuery.open();
+    };
+    const auto write = [&](const QString& subject) {
+        TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), u"anna"_s,
+                                subject, false);
+    };
+    const auto errorOf = [](const std::function<void()>& command) -> std::optional<EDBEngineError> {
+        try {
+            command();
+        } catch (const EDBEngineError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    read();
+    for (int outage = 0; outage < 2; ++outage) {
+        proxy.cut(true);
+        QList<bool> repeats;
+        for (const auto& command : std::vector<std::function<void()>>{
+                 read, [&] { write(u"Während %1"_s.arg(outage)); }, read}) {
+            const auto error = errorOf(command);
+            QVERIFY(error);
+            QCOMPARE(error->errors().front().errorCode, EngineErrorCode::Unavailable);
+            repeats << error->repeatsOutage();
+            module.SpeichernTable.cancel();
+        }
+        QCOMPARE(repeats, (QList<bool>{false, true, true}));
+        proxy.accept();
+        read();
+        write(u"Danach %1"_s.arg(outage));
+    }
+    QCOMPARE(TestDatabase::count(*db.open(), u"notiz"_s), 2);
+}
+
+void TestReconnect::aCommitWhoseAnswerWasLostIsAskedAfter_data()
+{
+    QTest::addColumn<int>("commit");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("the server committed") << int(PgProxy::Commit::LoseAnswer) << true;
+    QTest::newRow("the server never heard") << int(PgProxy::Commit::Lose) << false;
+}
+
+void TestReconnect::aCommitWhoseAnswerWasLostIsAskedAfter()
+{
+    QFETCH(int, commit);
+    QFETCH(bool, stored);
+    TestDatabase db;
+    PgProxy proxy(qEnvironmentVariable("ZETTLIX_TEST_PGHOST"));
+    auto session = std::make_shared<Session>(throughProxy(db, proxy));
+    TNotizDataModule module(session, u"anna"_s);
+    proxy.setCommit(PgProxy::Commit(commit));
+    QString error;
+    try {
+        TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), u"anna"_s,
+                                u"Unterwegs"_s, false);
+    } catch (const EDBEngineError& e) {
+        error = e.message();
+    }
+    proxy.setCommit(PgProxy::Commit::Pass);
+    QCOMPARE(TestDatabase::count(*db.open(), u"notiz"_s), stored ? 1 : 0);
+    if (stored)
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    else
+        QVERIFY2(error.contains(u"nothing was written"_s), qPrintable(error));
+    // The session goes on, on its new connection.
+    module.SpeichernTable.cancel();
+    TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(11, 0)), u"anna"_s,
+                            u"Danach"_s, false);
+    QCOMPARE(TestDatabase::count(*db.open(), u"notiz"_s), stored ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestReconnect)

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void probeLooksAtOneTable();
     void timerAsksTheServerOnlyWhenNotified();
     void serverMustKnowTheLoginName();
+    void serverMessagesAreInTheProgramsLanguage();
     void messagesNeverShowAPassword_data();
     void messagesNeverShowAPassword();
     void driverMessagesNeverShowAPassword_data();
@@ -464,6 +465,22 @@ void TestSession::timerAsksTheServerOnlyWhenNotified()
     QTRY_VERIFY_WITH_TIMEOUT(
         (mine->checkForChanges(Session::Check::WhenHinted), !notes.changes.isEmpty()), 5000);
     QCOMPARE(notes.text(), u"notiz:foreign"_s);
+}
+
+void TestSession::serverMessagesAreInTheProgramsLanguage()
+{
+    // libpq speaks the desktop's language; the sentence around its words is English, and
+    // a message is one language throughout.
+    if (!TestDatabase::isPostgres())
+        QSKIP("PostgreSQL only");
+    qputenv("LANGUAGE", "de");
+    DatabaseLocation location;
+    location.alias = u"Zettlix"_s;
+    location.kind = DatabaseLocation::Kind::Postgres;
+    location.connection = u"host=127.0.0.1 port=1 dbname=zettlix"_s;
+    const QString error = errorOf([&] { Session session(location); });
+    qunsetenv("LANGUAGE");
+    QVERIFY2(error.contains(u"Connection refused"_s), qPrintable(error));
 }
 
 void TestSession::serverMustKnowTheLoginName()
