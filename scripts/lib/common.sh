@@ -8,7 +8,7 @@ ZETTLIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6sql6-sqlite lib
 ZETTLIX_TEST_PACKAGES=("${ZETTLIX_BUILD_PACKAGES[@]}" xvfb xauth xdotool trayer x11-utils
     x11-xserver-utils imagemagick postgresql sqlite3 dpkg-dev lintian desktop-file-utils appstream
     librsvg2-bin man-db dbus xfce4-panel xfconf openssl openbox at-spi2-core python3-pyatspi
-    gir1.2-atspi-2.0 libxcb-xtest0-dev weston qt6-wayland)
+    gir1.2-atspi-2.0 libxcb-xtest0-dev weston qt6-wayland clang libclang-rt-dev llvm)
 
 # Installs whatever of the given packages is missing: as root directly, otherwise
 # through sudo; where neither works, prints the exact command and stops.
