@@ -19,6 +19,11 @@ constexpr int RecordCountAt = 0x06;
 constexpr int FileBlocksAt = 0x0c;
 constexpr int FirstBlockAt = 0x0e;
 constexpr int FieldCountAt = 0x21;
+constexpr int FileVersionAt = 0x39;
+// Paradox 4 to 7: the versions whose data header pxlib reads. With any other it takes the
+// table's encryption from memory it never filled, and may follow the blocks for ever.
+constexpr int OldestVersion = 5;
+constexpr int NewestVersion = 12;
 constexpr int EncryptionAt = 0x25;
 constexpr quint32 NotEncrypted = 0xff00ff00; // what an unencrypted table holds there, or 0
 constexpr int EncryptionLaterAt = 0x5c;
@@ -56,6 +61,11 @@ void BlockChain::check(const QString& path)
         fail(QStringLiteral("is damaged: its header gives a record, header or block size of 0"));
     if (fieldCount == 0 || fieldCount > MostFields)
         fail(QStringLiteral("is damaged: its header announces %1 fields").arg(fieldCount));
+    const int version = quint8(header[FileVersionAt]);
+    if (version < OldestVersion || version > NewestVersion)
+        fail(QStringLiteral("is of a Paradox version (file version %1) that the import does not "
+                            "read; save it as a Paradox 7 table in the old program first")
+                 .arg(version));
     const quint32 encryption = at<quint32>(header, EncryptionAt);
     if ((encryption != 0 && encryption != NotEncrypted) ||
         at<quint32>(header, EncryptionLaterAt) != 0)

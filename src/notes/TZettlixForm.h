@@ -151,6 +151,8 @@ private:
     void correctOuterSize();
     void rememberOuterGeometry();
     void saveMemo();
+    // Starts the row's edit again after an outage; true when the typed text is stored.
+    bool resumeStoredEdit();
     void OfferDrafts();
     // Asks whether to carry on with a draft; true when an edit or a dialog took it up.
     bool offerDraft(const Draft& draft);

@@ -32,19 +32,6 @@ using zettlixform::ignoreNextChange;
 
 namespace {
 
-// Runs the steps of a command's clean-up in order; one that raises stops the rest.
-template <typename Guarded, typename CleanUp>
-void guardedWithCleanUp(Guarded guarded, CleanUp cleanUp)
-{
-    try {
-        guarded();
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
-}
-
 // The note a node stands for (which becomes the current topic), or none for the root,
 // a group, or no node.
 std::optional<TDataTopik> noteOf(const QModelIndex& node)
@@ -85,6 +72,11 @@ void checkEditing(const Table& table)
 {
     if (!table.editing())
         throw EDBEngineError::recordChanged();
+}
+
+bool isOutage(const EDBEngineError& e)
+{
+    return !e.errors().isEmpty() && e.errors().front().errorCode == EngineErrorCode::Unavailable;
 }
 
 } // namespace
@@ -141,33 +133,76 @@ void TZettlixForm::saveTypedText()
     const QString typed = NotizMemo->toPlainText();
     try {
         saveMemo();
+    } catch (const EDBEngineError& e) {
+        // The server is away: the edit stays open with the words, to be saved when it
+        // is back.
+        if (isOutage(e)) {
+            app().cursor().set(Cursor::Default);
+            throw;
+        }
+        throw zettlixform::keptOnClipboard(e, typed);
     } catch (const std::exception& e) {
         throw zettlixform::keptOnClipboard(e, typed);
     }
 }
 
+bool TZettlixForm::resumeStoredEdit()
+{
+    // An outage ended the row's edit (or kept it from starting) while the window's edit
+    // went on: it starts again from what is stored now.
+    Table& table = NotizDataModule->SpeichernTable;
+    if (table.editing() || !m_edit.isOpen())
+        return false;
+    editStoredNote(m_edit.note(), [] {});
+    if (!table.editing())
+        return false;
+    const QString stored = NotizDataModule->SpeichernTableNotiz.asString();
+    // A save whose answer the outage took: stored already.
+    if (stored == NotizMemo->toPlainText()) {
+        table.cancel();
+        return true;
+    }
+    if (stored != m_edit.base()) {
+        table.cancel();
+        throw EDBEngineError::recordChanged();
+    }
+    return false;
+}
+
 void TZettlixForm::saveMemo()
 {
     Table& table = NotizDataModule->SpeichernTable;
-    guardedWithCleanUp(
-        [&] {
+    const auto endEdit = [&] {
+        table.cancel();
+        m_edit.end();
+        MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
+        MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
+        NotizMemo->setReadOnly(true);
+        TopikListe->Rebuild();
+        TopicsTreeView->setFocus();
+        app().cursor().set(Cursor::Default);
+    };
+    try {
+        if (!resumeStoredEdit()) {
             checkEditing(table);
             NotizDataModule->SpeichernTableNotiz.setAsString(NotizMemo->toPlainText());
             table.post();
             ignoreNextChange();
-            if (m_edit.draft())
-                drafts().drop(*m_edit.draft());
-        },
-        [&] {
+        }
+        if (m_edit.draft())
+            drafts().drop(*m_edit.draft());
+    } catch (const EDBEngineError& e) {
+        if (isOutage(e)) {
             table.cancel();
-            m_edit.end();
-            MenuAktiv->SetCommand(QStringLiteral("Speichern"), false);
-            MenuAktiv->SetCommand(QStringLiteral("Abbrechen"), false);
-            NotizMemo->setReadOnly(true);
-            TopikListe->Rebuild();
-            TopicsTreeView->setFocus();
-            app().cursor().set(Cursor::Default);
-        });
+            throw;
+        }
+        endEdit();
+        throw;
+    } catch (...) {
+        endEdit();
+        throw;
+    }
+    endEdit();
 }
 
 void TZettlixForm::AbbrechenZettlix(QObject*)

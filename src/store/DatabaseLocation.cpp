@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <libpq-fe.h>
 #include <map>
 #include <optional>
 
@@ -27,17 +28,27 @@ const QRegularExpression& keywordPassword()
     return pattern;
 }
 
+// libpq ends a URI's user information at the first @ or /: a password may hold ? and #.
 const QRegularExpression& uriUserPassword()
 {
     static const QRegularExpression pattern(
-        QStringLiteral(R"((postgres(?:ql)?://[^:@/?#\s;"]*:)[^@/?#\s"]*@)"),
+        QStringLiteral(R"((postgres(?:ql)?://[^:@/?#\s;"]*:)[^@/\s"]*@)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
+// libpq decodes a URI parameter's name as well as its value: any letter of "password" may
+// come percent-encoded.
+QString uriPasswordName()
+{
+    return QStringLiteral(
+        "(?:p|%70)(?:a|%61)(?:s|%73)(?:s|%73)(?:w|%77)(?:o|%6f)(?:r|%72)(?:d|%64)");
+}
+
 const QRegularExpression& uriParameterPassword()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(([?&]password=)[^&#\s;"]*)"),
+    static const QRegularExpression pattern(QStringLiteral("([?&]") + uriPasswordName() +
+                                                QStringLiteral(R"(=)[^&#\s;"]*)"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -64,13 +75,23 @@ QStringList passwordsIn(const QString& connection)
         }
     }
     static const QRegularExpression uriUser(
-        QStringLiteral(R"(postgres(?:ql)?://[^:@/?#\s;"]*:([^@/?#\s"]*)@)"),
+        QStringLiteral(R"(postgres(?:ql)?://[^:@/?#\s;"]*:([^@/\s"]*)@)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression uriParameter(QStringLiteral(R"([?&]password=([^&#\s;"]*))"),
+    static const QRegularExpression uriParameter(QStringLiteral("[?&]") + uriPasswordName() +
+                                                     QStringLiteral(R"(=([^&#\s;"]*))"),
                                                  QRegularExpression::CaseInsensitiveOption);
     for (const QRegularExpression* pattern : {&uriUser, &uriParameter})
         for (auto match = pattern->globalMatch(connection); match.hasNext();)
             add(match.next().captured(1));
+    // And libpq's own reading, whatever spelling the patterns miss.
+    char* error = nullptr;
+    if (PQconninfoOption* options = PQconninfoParse(connection.toUtf8().constData(), &error)) {
+        for (const PQconninfoOption* option = options; option->keyword; ++option)
+            if (qstrcmp(option->keyword, "password") == 0 && option->val)
+                add(QString::fromUtf8(option->val));
+        PQconninfoFree(options);
+    }
+    PQfreemem(error);
     return found;
 }
 

@@ -33,6 +33,18 @@ constexpr qint64 LargestStateFile = 64 << 20;
 constexpr qint64 LargestOldStateFile = 8 << 20;
 constexpr char Magic[8] = {'Z', 'X', 'S', 'E', 'E', 'N', '2', '\n'};
 
+// Journal numbers far beyond any database's, and yet room for a mark's number above them.
+constexpr qint64 LargestId = qint64(1) << 53;
+
+// A number of the older JSON file as a journal number or a time: none where it is not one.
+std::optional<qint64> integerOf(const QJsonValue& value)
+{
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || !(number >= 0 && number <= double(LargestId)))
+        return std::nullopt;
+    return qint64(number);
+}
+
 QDateTime toMinute(const QDateTime& at)
 {
     return at.isValid() ? QDateTime::fromSecsSinceEpoch(at.toSecsSinceEpoch() / 60 * 60, Qt::UTC)
@@ -116,7 +128,9 @@ bool SeenChanges::loadFile()
     QByteArray description;
     QByteArray user;
     in >> settled >> idBase >> description >> user;
-    if (in.status() != QDataStream::Ok)
+    // As this program writes it: the marks' numbers count from a base no later than what
+    // is settled. Another header would tell other entries, or overflow.
+    if (in.status() != QDataStream::Ok || idBase < 0 || idBase > settled || settled > LargestId)
         return false;
     m_settled = settled;
     m_idBase = idBase;
@@ -140,7 +154,9 @@ bool SeenChanges::loadFile()
     }
     quint32 changes = 0;
     in >> changes;
-    if (in.status() != QDataStream::Ok || changes > LargestStateFile / 16)
+    // Each change takes at least 16 bytes of the file: a count beyond them is damage, and
+    // room for it would be taken for nothing.
+    if (in.status() != QDataStream::Ok || qint64(changes) > (file.size() - file.pos()) / 16)
         return broken();
     m_changes.reserve(changes);
     for (quint32 i = 0; i < changes && in.status() == QDataStream::Ok; ++i) {
@@ -184,9 +200,10 @@ bool SeenChanges::loadOldFile()
     if (file.status != PlainFile::Status::Read)
         return false;
     const QJsonObject state = QJsonDocument::fromJson(file.content).object();
-    if (!state.value(QLatin1String("settled")).isDouble())
+    const std::optional<qint64> settled = integerOf(state.value(QLatin1String("settled")));
+    if (!settled)
         return false;
-    m_settled = qint64(state.value(QLatin1String("settled")).toDouble());
+    m_settled = *settled;
     m_idBase = m_settled;
     if (!m_loaded)
         return true;
@@ -197,19 +214,25 @@ bool SeenChanges::loadOldFile()
     };
     const QJsonObject seen = state.value(QLatin1String("seen")).toObject();
     for (auto it = seen.begin(); it != seen.end(); ++it)
-        m_seen.insert(noteOf(it.key()), qint64(it.value().toDouble()));
+        if (const auto id = integerOf(it.value()))
+            m_seen.insert(noteOf(it.key()), *id);
+    // A mark without a journal number and a time is none.
     const QJsonObject marks = state.value(QLatin1String("marks")).toObject();
     for (auto it = marks.begin(); it != marks.end(); ++it) {
         const QJsonArray mark = it.value().toArray();
-        const qint64 id = qint64(mark.at(0).toDouble());
-        m_idBase = std::min(m_idBase, id);
+        if (const auto id = integerOf(mark.at(0)); id && integerOf(mark.at(3)))
+            m_idBase = std::min(m_idBase, *id);
     }
     for (auto it = marks.begin(); it != marks.end(); ++it) {
         const QJsonArray mark = it.value().toArray();
+        const auto id = integerOf(mark.at(0));
+        const auto seconds = integerOf(mark.at(3));
+        if (!id || !seconds)
+            continue;
         const auto kind = JournalEntry::Kind(std::clamp(mark.at(1).toInt(), 0, 3));
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(mark.at(3).toDouble()), Qt::UTC);
-        put(noteOf(it.key()), TopicRows::secondsOf(QVariant(it.key().section(u'\x1f', 0, 0))),
-            qint64(mark.at(0).toDouble()), changeOf(kind, mark.at(2).toString(), at));
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
+        put(noteOf(it.key()), TopicRows::secondsOf(QVariant(it.key().section(u'\x1f', 0, 0))), *id,
+            changeOf(kind, mark.at(2).toString(), at));
     }
     StateFolder::remove(oldName);
     m_dirty = true;

@@ -28,7 +28,8 @@ window() { xdotool search --onlyvisible --name '^Zettlix$' 2>/dev/null | head -n
 shown() { [[ -n $(window) ]]; }
 gone() { [[ -z $(window) ]]; }
 open_window() {
-    e2e_icon_of_pid "$ZETTLIX_PID" || e2e_fail "no icon"
+    # The docked icon may take a moment more to be found by its process and class.
+    e2e_wait 10 e2e_icon_of_pid "$ZETTLIX_PID" || e2e_fail "no icon"
     xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
     e2e_wait 10 shown || e2e_fail "no notes window"
     # Focused and ready for keys: placed for good.

@@ -309,6 +309,9 @@ void TestNoteImport::badInputWritesNothing_data()
                                       << u"its header counts 1 rows, its blocks hold 7"_s;
     QTest::newRow("encrypted") << u"poke notiz.db 92 01"_s << QStringList()
                                << u"notiz.db is encrypted"_s;
+    // A version whose header pxlib does not read: it would decrypt with what it never read.
+    QTest::newRow("file version 13") << u"poke notiz.db 57 0d"_s << QStringList()
+                                     << u"(file version 13) that the import does not read"_s;
     QTest::newRow("65285 fields") << u"poke notiz.db 34 ff"_s << QStringList()
                                   << u"its header announces 65285 fields"_s;
     QTest::newRow("unicode code page") << u"poke notiz.db 106 b004"_s << QStringList()

@@ -18,15 +18,16 @@
 
 namespace zettlix::test {
 
-NotesFixture::NotesFixture(Database database) : m_config(std::make_unique<TempConfig>())
+NotesFixture::NotesFixture(Database database, const QString& connectionExtra)
+    : m_config(std::make_unique<TempConfig>())
 {
     if (database == Database::Shared) {
         m_db = std::make_unique<TestDatabase>();
         const DatabaseLocation& at = m_db->location();
         QDir(m_config->dir()).mkpath(QStringLiteral("zettlix"));
         m_config->write(at.kind == DatabaseLocation::Kind::Postgres
-                            ? "[Zettlix]\nEngine=postgresql\nConnection=" + at.connection.toUtf8() +
-                                  '\n'
+                            ? "[Zettlix]\nEngine=postgresql\nConnection=" +
+                                  (at.connection + connectionExtra).toUtf8() + '\n'
                             : "[Zettlix]\nEngine=sqlite\nPath=" + at.path.toUtf8() + '\n',
                         QStringLiteral("zettlix/aliases.conf"));
     }

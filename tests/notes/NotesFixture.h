@@ -31,7 +31,9 @@ public:
         Default,
         Shared,
     };
-    explicit NotesFixture(Database database = Database::Default);
+    // connectionExtra: added to the shared PostgreSQL database's connection parameters.
+    explicit NotesFixture(Database database = Database::Default,
+                          const QString& connectionExtra = QString());
     ~NotesFixture();
 
     QString me() const { return m_tray->CurrentUserName(); }

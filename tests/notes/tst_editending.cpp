@@ -1,6 +1,7 @@
 #include "DateTimeText.h"
 #include "Drafts.h"
 #include "NotesFixture.h"
+#include "PgProxy.h"
 #include "SessionEnd.h"
 #include "TEingabeForm.h"
 #include "TMenuAktiv.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void aDraftIsOfferedBack_data();
     void aDraftIsOfferedBack();
     void aDraftPutOffIsOfferedWhenTheNoteIsEdited();
+    void anOutageKeepsTheEditAndSaysSoOnce();
 
 private:
     void startEdit(bool typeWords = true);
@@ -565,6 +567,44 @@ void TestEditEnding::aDraftPutOffIsOfferedWhenTheNoteIsEdited()
     QVERIFY(f->boxes().shown[2].text.startsWith(u"Ihre neue Notiz „Angefangen“"_s));
     QTRY_COMPARE(f->treeText(), u"Zettlix(Offentlich(Einkauf,Urlaub),Privat(Angefangen))"_s);
     QVERIFY(Drafts(f->session().location(), f->me()).all().isEmpty());
+}
+
+void TestEditEnding::anOutageKeepsTheEditAndSaysSoOnce()
+{
+    // The server goes away as "Ändern" is clicked and stays away for a while: one message
+    // says so, the edit stays open with the typed words through every command meanwhile,
+    // and once the server is back, "Speichern" stores them, blaming nobody.
+    if (!TestDatabase::isPostgres())
+        QSKIP("a server that goes away: PostgreSQL only");
+    f.reset();
+    PgProxy proxy(qEnvironmentVariable("ZETTLIX_TEST_PGHOST"));
+    f = std::make_unique<NotesFixture>(
+        NotesFixture::Database::Shared,
+        u" host=127.0.0.1 port=%1 sslmode=disable"_s.arg(proxy.port()));
+    f->addNote(Stamp, f->me(), u"Einkauf"_s, u"Brot"_s, false);
+    f->openWindow();
+    f->form().activateWindow();
+    TZettlixForm& w = f->form();
+    f->clickNode(u"Einkauf"_s);
+
+    proxy.cut(true);
+    NotesFixture::click(w.AendernButton);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    const QString said = f->boxes().shown.front().text;
+    QVERIFY2(said.contains(u"was lost"_s) || said.startsWith(u"Cannot reach"_s), qPrintable(said));
+    QCOMPARE(state(), u"editing"_s);
+    QTest::keyClick(w.NotizMemo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(w.NotizMemo, u" getippt"_s);
+    NotesFixture::click(w.SpeichernButton);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(state(), u"editing"_s);
+    QCOMPARE(w.NotizMemo->toPlainText(), Typed);
+
+    proxy.accept();
+    NotesFixture::click(w.SpeichernButton);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(state(), u"browsing"_s);
+    QCOMPARE(stored(), Typed);
 }
 
 QTEST_MAIN(TestEditEnding)

@@ -90,12 +90,39 @@ QStringList historyOf(const Note& note)
 bool Figures::clean() const
 {
     return lost == 0 && duplicates == 0 && lostUpdates == 0 && resurrected == 0 && wrongRow == 0 &&
-           unannounced == 0 && ownAnnounced == 0 && unclearErrors == 0;
+           unannounced == 0 && ownAnnounced == 0 && unclearErrors == 0 && extraOutageBoxes == 0;
 }
 
-Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double seconds)
+namespace {
+
+bool tellsOfOutage(const QString& message)
+{
+    return message.contains(u"The connection to") || message.contains(u"Cannot reach");
+}
+
+} // namespace
+
+Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double seconds,
+              int outages)
 {
     Figures f;
+    // A user hears of an outage once, in a box; later commands say so in the status line.
+    for (const WorkerLog& log : logs) {
+        int boxes = 0;
+        for (const Command& command : log.commands)
+            for (const QString& message : command.detail.split(QStringLiteral(" | ")))
+                if (tellsOfOutage(message) && !message.endsWith(StatusLineMark))
+                    ++boxes;
+        f.outageBoxes += boxes;
+        if (boxes > outages) {
+            f.extraOutageBoxes += boxes - outages;
+            f.findings << QStringLiteral(
+                              "worker %1 saw %2 boxes of a lost connection in %3 outages")
+                              .arg(log.worker)
+                              .arg(boxes)
+                              .arg(outages);
+        }
+    }
     f.seconds = seconds;
     QMap<QString, Note> notes;
     for (const WorkerLog& log : logs) {
@@ -251,6 +278,8 @@ QString table(const QString& title, const Figures& f)
     line(QStringLiteral("foreign changes never announced"), QString::number(f.unannounced));
     line(QStringLiteral("own changes announced"), QString::number(f.ownAnnounced));
     line(QStringLiteral("unclear errors"), QString::number(f.unclearErrors));
+    line(QStringLiteral("boxes of a lost connection"), QString::number(f.outageBoxes));
+    line(QStringLiteral("  beyond one per outage and worker"), QString::number(f.extraOutageBoxes));
     line(QStringLiteral("journal: entries at the end"), QString::number(f.journal.entries));
     line(QStringLiteral("  older than 30 days, of %1 seeded").arg(f.journal.seededOld),
          QString::number(f.journal.oldLeft));

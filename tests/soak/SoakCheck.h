@@ -44,6 +44,9 @@ struct Figures
     int unannounced = 0;
     int ownAnnounced = 0;
     int unclearErrors = 0;
+    // Boxes that told a worker of a lost connection, beyond one per outage.
+    int outageBoxes = 0;
+    int extraOutageBoxes = 0;
     QMap<QString, int> errorMessages;
     JournalFigures journal;
     QStringList findings; // one line per fault found, for the log
@@ -52,7 +55,9 @@ struct Figures
 };
 
 // Checks the workers' logs against each other and against the tables at the end.
-Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double seconds);
+// outages: how often the server went away during the run.
+Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double seconds,
+              int outages);
 
 // The table of figures, as the soak prints it.
 QString table(const QString& title, const Figures& figures);

@@ -414,7 +414,11 @@ int SoakDriver::run()
     for (std::size_t i = 0; i < m_slots.size(); ++i)
         for (const auto& [path, killedAt] : std::as_const(m_slots[i].logs))
             logs.append(readLog(path, int(i), killedAt));
-    Figures figures = check(logs, finalRows(), double(m_options.seconds));
+    const int outages =
+        m_options.faults.contains(QStringLiteral("restart")) && m_options.engine == u"postgresql"
+            ? 2
+            : 0;
+    Figures figures = check(logs, finalRows(), double(m_options.seconds), outages);
     figures.journal = journalFigures();
     const QString faults = m_options.faults.isEmpty()
                                ? QStringLiteral("none")

@@ -10,6 +10,9 @@ namespace zettlix::soak {
 // Nanoseconds of the machine's monotonic clock, the same in every process.
 qint64 now();
 
+// Ends a message that the status line showed, not a box.
+inline const QString StatusLineMark = QStringLiteral(" (status line)");
+
 // What a worker did, one line each, written and flushed as it happens, so that the line
 // of a command a killed worker was in stands in its log:
 //   R <time>                                       ready

@@ -71,19 +71,23 @@ QString idOf(const QModelIndex& node)
     return record ? soak::idOf(record->Betref, record->Absender) : QString();
 }
 
-// The notes that hold a text: their keys, "time sender subject".
+// The notes and bin rows that hold a text: their keys, "time sender subject".
 QStringList notesHolding(const QString& token)
 {
     Session& session = NotizDataModule->SpeichernTable.session();
-    QSqlQuery query = session.prepare(QStringLiteral(
-        R"(SELECT CAST("Zeitmarke" AS TEXT), "Absender", "Betref" FROM notiz WHERE "Notiz" LIKE ?)"));
-    query.addBindValue(u'%' + token + u'%');
-    session.exec(query);
     QStringList keys;
-    while (query.next())
-        keys << QStringLiteral("%1 %2 %3")
-                    .arg(query.value(0).toString().left(19), query.value(1).toString(),
-                         query.value(2).toString());
+    for (const char* table : {"notiz", "no_loe"}) {
+        QSqlQuery query = session.prepare(
+            QStringLiteral(
+                R"(SELECT CAST("Zeitmarke" AS TEXT), "Absender", "Betref" FROM %1 WHERE "Notiz" LIKE ?)")
+                .arg(QLatin1String(table)));
+        query.addBindValue(u'%' + token + u'%');
+        session.exec(query);
+        while (query.next())
+            keys << QStringLiteral("%1 %2 %3")
+                        .arg(query.value(0).toString().left(19), query.value(1).toString(),
+                             query.value(2).toString());
+    }
     return keys;
 }
 
@@ -223,6 +227,7 @@ void SoakWorker::runCommand(const QString& name)
         m_form->ZettlixPageControl->setCurrentIndex(0);
     });
     m_messages.clear();
+    m_app->setHint(QString());
     m_commandBegin = 0;
     QString note;
     Result result;
@@ -231,6 +236,9 @@ void SoakWorker::runCommand(const QString& name)
     } catch (const std::exception& e) {
         m_messages.prepend(QString::fromUtf8(e.what()));
     }
+    // An outage reported already is told again only in the status line.
+    if (!m_app->hint().isEmpty())
+        m_messages.append(m_app->hint() + StatusLineMark);
     if (m_commandBegin == 0)
         return; // there was nothing to act on
     if (result.outcome != u"wrong" && !m_messages.isEmpty()) {
@@ -337,10 +345,12 @@ SoakWorker::Result SoakWorker::edit(const QModelIndex& node)
     QPlainTextEdit* memo = m_form->NotizMemo;
     memo->setPlainText(memo->toPlainText() + u'\n' + token);
     m_form->SpeichernZettlix(nullptr);
-    // The words went to the note chosen, and to no other.
+    // The words went to the note chosen, and to no other: another user may have renamed
+    // it or moved it to the bin since, which keeps its time and sender.
     if (m_messages.isEmpty()) {
         const QStringList holders = notesHolding(token);
-        if (holders != QStringList{keyOf(chosen)})
+        const QString timeAndSender = keyOf(chosen).section(u' ', 0, 2) + u' ';
+        if (holders.size() != 1 || !holders.front().startsWith(timeAndSender))
             return {QStringLiteral("wrong"),
                     QStringLiteral("stored in %1").arg(holders.join(u", "))};
     }

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <limits>
 #include <sys/stat.h>
 
 using namespace zettlix;
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void onlyTheTriggerWritesTheJournal();
     void stateFilesOfOtherKindsAreSetAside_data();
     void stateFilesOfOtherKindsAreSetAside();
+    void aCraftedStateHeaderStartsAfresh();
     void stateIsTheUsersAlone_data();
     void stateIsTheUsersAlone();
 
@@ -322,6 +324,38 @@ void TestJournal::stateFilesOfOtherKindsAreSetAside()
     }
     QVERIFY(QFileInfo::exists(path + u".unusable"_s));
     QVERIFY(QFileInfo(path).isFile() && QFileInfo(path).size() < (1 << 20));
+}
+
+void TestJournal::aCraftedStateHeaderStartsAfresh()
+{
+    // Numbers in the header that this program never writes (a base past what is settled,
+    // or one where a mark's number would overflow) are refused: the program starts afresh
+    // instead of losing the marks, or computing beyond a 64-bit integer.
+    {
+        SeenChanges bert(m_db->location(), u"bert"_s);
+        bert.refresh(*m_bert);
+        TestDatabase::writeAsProgram(
+            *m_anna,
+            {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Jetzt', 'a', FALSE))"_s
+                 .arg(Columns)});
+        bert.refresh(*m_bert);
+        QVERIFY(bert.markOf(noteAt(u"anna"_s, u"Jetzt"_s)));
+        bert.save();
+    }
+    const QString path = SeenChanges(m_db->location(), u"bert"_s).filePath();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(16)); // after the magic and the settled number: the marks' base
+    QDataStream(&file) << std::numeric_limits<qint64>::max();
+    file.close();
+
+    SeenChanges again(m_db->location(), u"bert"_s);
+    again.refresh(*m_bert);
+    QVERIFY(!again.markOf(noteAt(u"anna"_s, u"Jetzt"_s)));
+    again.save();
+    SeenChanges afterwards(m_db->location(), u"bert"_s);
+    afterwards.refresh(*m_bert);
+    QCOMPARE(afterwards.count(), again.count());
 }
 
 void TestJournal::stateIsTheUsersAlone_data()

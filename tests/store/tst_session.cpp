@@ -522,6 +522,11 @@ void TestSession::messagesNeverShowAPassword_data()
                                 << "host=db;password=***;dbname=z";
     QTest::newRow("URI as the database name") << "host=db dbname=postgresql://anna:geheim@db/z"
                                               << "host=db dbname=postgresql://anna:***@db/z";
+    // libpq ends a URI's password only at @ or /, and decodes a parameter's name too.
+    QTest::newRow("URI password with # and ?") << "postgresql://anna:Ge#he?im@db/z"
+                                               << "postgresql://anna:***@db/z";
+    QTest::newRow("URI, encoded parameter name") << "postgresql://db/z?pass%77ord=secretpw"
+                                                 << "postgresql://db/z?pass%77ord=***";
 }
 
 void TestSession::messagesNeverShowAPassword()
