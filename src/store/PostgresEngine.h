@@ -65,7 +65,6 @@ private:
     bool m_hinted = true;
     QElapsedTimer m_lastRetry;
     int m_retryPauseMs = 0;
-    QSqlDatabase* m_db = nullptr;
 };
 
 } // namespace zettlix
