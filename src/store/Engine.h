@@ -98,6 +98,12 @@ public:
     // subject, a sender, a time stamp of whole seconds), also where another program
     // stored the value in a form of its own.
     virtual QString lookupEquals(const QString& column, FieldType type) const;
+    // What a list reads of a large value it does not show: -1 for null, else what tells
+    // the value apart without reading it (SQLite reads any value it tests, but its type).
+    virtual QString presenceOf(const QString& column) const
+    {
+        return QStringLiteral("CASE typeof(%1) WHEN 'null' THEN -1 ELSE 0 END").arg(column);
+    }
     // Whether the connection is known to be broken without asking the server.
     virtual bool connectionBroken(Session& session) const
     {

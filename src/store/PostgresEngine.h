@@ -45,6 +45,12 @@ public:
     bool mayWriteForEveryone(Session& session) const override;
     QString storedColumn(const QString& column, FieldType type) const override;
     QString nullSafeEquality() const override { return QStringLiteral(" IS NOT DISTINCT FROM "); }
+    // The size as stored, which the server knows without unpacking the value.
+    QString presenceOf(const QString& column) const override
+    {
+        return QStringLiteral("CASE WHEN %1 IS NULL THEN -1 ELSE pg_catalog.octet_length(%1) END")
+            .arg(column);
+    }
     bool connectionBroken(Session& session) const override;
     QString transactionTokenSql() const override
     {

@@ -62,17 +62,6 @@ QStringList Table::orderParams() const
     return params;
 }
 
-namespace {
-
-// What a list reads of a field read on demand: whether it holds a value, and the value's
-// length, by which a row is found unchanged.
-QString lengthOf(const QString& column)
-{
-    return QStringLiteral("CASE WHEN %1 IS NULL THEN -1 ELSE length(%1) END").arg(column);
-}
-
-} // namespace
-
 QString Table::columnList() const
 {
     QStringList columns;
@@ -81,9 +70,10 @@ QString Table::columnList() const
     for (const auto& field : fields()) {
         if (field->calculated())
             continue;
-        columns.append(field->readOnDemand() ? lengthOf(quoted(field->fieldName()))
-                                             : session().engine().storedColumn(
-                                                   quoted(field->fieldName()), field->dataType()));
+        columns.append(
+            field->readOnDemand()
+                ? session().engine().presenceOf(quoted(field->fieldName()))
+                : session().engine().storedColumn(quoted(field->fieldName()), field->dataType()));
     }
     return columns.join(u", ");
 }
@@ -156,8 +146,8 @@ Table::Condition Table::sameRow(const QList<QVariant>& identity,
         if (field->calculated())
             continue;
         if (field->readOnDemand()) {
-            condition.sql += QStringLiteral(" AND ") + lengthOf(quoted(field->fieldName())) +
-                             QStringLiteral(" = ?");
+            condition.sql += QStringLiteral(" AND ") +
+                             engine.presenceOf(quoted(field->fieldName())) + QStringLiteral(" = ?");
             condition.binds.append(stored[field->index()]);
             continue;
         }

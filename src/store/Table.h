@@ -19,7 +19,7 @@ public:
     // A row: what identifies it (its number, or its key exactly as stored), its values,
     // and its values exactly as stored, by which a change finds it unchanged. A field read
     // on demand holds, until it is read, only whether the row has a value there (true or
-    // null), and its stored value is the value's length (-1 for null).
+    // null), and its stored value what the engine tells of it unread (Engine::presenceOf).
     struct Row
     {
         QList<QVariant> identity;
