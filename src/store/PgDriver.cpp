@@ -148,13 +148,17 @@ QString PgDriver::escapeIdentifier(const QString& identifier, IdentifierType) co
     return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+bool PgDriver::channelCommand(const char* verb, const QString& channel, const QString& what)
+{
+    const QByteArray sql = QByteArray(verb) + ' ' + escapeIdentifier(channel, FieldName).toUtf8();
+    return command(sql.constData(), what);
+}
+
 bool PgDriver::subscribeToNotification(const QString& name)
 {
     if (!isOpen() || m_channels.contains(name))
         return false;
-    const QByteArray sql =
-        QStringLiteral("LISTEN %1").arg(escapeIdentifier(name, FieldName)).toUtf8();
-    if (!command(sql.constData(), QStringLiteral("Unable to subscribe")))
+    if (!channelCommand("LISTEN", name, QStringLiteral("Unable to subscribe")))
         return false;
     m_channels.append(name);
     if (!m_notifier) {
@@ -169,9 +173,7 @@ bool PgDriver::unsubscribeFromNotification(const QString& name)
 {
     if (!isOpen() || !m_channels.contains(name))
         return false;
-    const QByteArray sql =
-        QStringLiteral("UNLISTEN %1").arg(escapeIdentifier(name, FieldName)).toUtf8();
-    if (!command(sql.constData(), QStringLiteral("Unable to unsubscribe")))
+    if (!channelCommand("UNLISTEN", name, QStringLiteral("Unable to unsubscribe")))
         return false;
     m_channels.removeAll(name);
     if (m_channels.isEmpty())

@@ -51,6 +51,8 @@ public:
 private:
     void deliverPendingNotifications();
     bool command(const char* sql, const QString& what);
+    // LISTEN or UNLISTEN on a channel.
+    bool channelCommand(const char* verb, const QString& channel, const QString& what);
     void readNotifications();
 
     pg_conn* m_connection = nullptr;

@@ -11,9 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <libpq-fe.h>
-
 #include <clocale>
+#include <libpq-fe.h>
 
 namespace zettlix {
 

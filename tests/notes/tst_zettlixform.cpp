@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -528,11 +529,14 @@ void TestZettlixForm::aboutOpensOnceFromEitherPlace()
     f->openWindow();
     int dialogs = 0;
     whenShown<TAboutBox>([&](TAboutBox& box) {
-        // Both ways again, while the box is open. A person cannot reach the window's menu
-        // under the modal box; QTest's events would go past the modality that keeps
-        // them, so the actions are triggered as a shortcut or the tray would.
-        f->form().UeberMenuItem->trigger();
-        f->tray().AboutMenuItem().trigger();
+        // The tray's way, while the box is open: the icon's menu is no window of the
+        // box's, and its "Über" entry is clicked. (The window's own menu lies under the
+        // modal box, out of a person's reach.)
+        f->tray().ShowTrayMenu();
+        QMenu& trayMenu = f->tray().RechtsPopupMenu();
+        QVERIFY(QTest::qWaitForWindowExposed(&trayMenu));
+        QTest::mouseClick(&trayMenu, Qt::LeftButton, {},
+                          trayMenu.actionGeometry(&f->tray().AboutMenuItem()).center());
         for (QWidget* widget : QApplication::topLevelWidgets())
             dialogs += qobject_cast<TAboutBox*>(widget) && widget->isVisible();
         QCOMPARE(box.parentWidget(), &f->form());
