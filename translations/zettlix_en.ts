@@ -77,6 +77,25 @@
     </message>
 </context>
 <context>
+    <name>zettlix::BinSpokenModel</name>
+    <message>
+        <source>ja</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>nein</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>leer</source>
+        <translation>empty</translation>
+    </message>
+    <message>
+        <source>Text, zu lesen in der gewählten Zeile</source>
+        <translation>text, read out on the chosen row</translation>
+    </message>
+</context>
+<context>
     <name>zettlix::TAboutBox</name>
     <message>
         <source>Info</source>
@@ -336,6 +355,40 @@
     <message>
         <source>Die Notiz „%1“ wurde inzwischen geändert. Ihr Text von damals ist in der Zwischenablage: fügen Sie ein, was davon noch fehlt.</source>
         <translation>The note “%1” has been changed since. Your text of then is on the clipboard: paste what is still missing of it.</translation>
+    </message>
+    <message>
+        <source>&amp;Nächste Änderung</source>
+        <translation>&amp;Next change</translation>
+    </message>
+    <message>
+        <source>Seiten</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>Keine Notiz ist von anderen geändert.</source>
+        <translation>No note was changed by others.</translation>
+    </message>
+    <message>
+        <source>Keine Notiz ist von anderen gelöscht.</source>
+        <translation>No note was deleted by others.</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TopicsItemDelegate</name>
+    <message>
+        <source>Neuer Name für „%1“</source>
+        <translation>New name for “%1”</translation>
+    </message>
+    <message>
+        <source>Enter übernimmt, Esc bricht ab</source>
+        <translation>Enter accepts, Esc cancels</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TopicsModel</name>
+    <message>
+        <source>Notizen</source>
+        <translation>Notes</translation>
     </message>
 </context>
 </TS>

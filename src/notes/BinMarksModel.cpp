@@ -38,6 +38,13 @@ const SeenChanges::Change* BinMarksModel::deletionOf(int row) const
 
 QVariant BinMarksModel::data(const QModelIndex& index, int role) const
 {
+    if (role == Qt::AccessibleDescriptionRole) {
+        if (const SeenChanges::Change* mark = deletionOf(index.row()))
+            return TopicMarks::hintOf(*mark);
+        if (m_lookedAt && keyOf(index.row()) == m_lookedAt)
+            return m_lookedAtHint;
+        return {};
+    }
     if (role != Qt::FontRole && role != Qt::ToolTipRole && role != Qt::DecorationRole)
         return QIdentityProxyModel::data(index, role);
     if (m_count == 0 || (role == Qt::DecorationRole && index.column() != 0))
@@ -56,11 +63,27 @@ QVariant BinMarksModel::data(const QModelIndex& index, int role) const
 
 void BinMarksModel::clear(int row)
 {
-    if (!deletionOf(row))
+    const SeenChanges::Change* mark = deletionOf(row);
+    if (!mark)
         return;
+    m_lookedAtHint = TopicMarks::hintOf(*mark);
+    m_lookedAt = keyOf(row);
     m_marks.clearDeletion(*keyOf(row));
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     recount();
+}
+
+int BinMarksModel::nextMarked(int after) const
+{
+    const int rows = rowCount();
+    if (m_count == 0 || rows == 0)
+        return -1;
+    for (int step = 1; step <= rows; ++step) {
+        const int row = (after + step + rows) % rows;
+        if (deletionOf(row))
+            return row;
+    }
+    return -1;
 }
 
 void BinMarksModel::refresh()

@@ -13,7 +13,8 @@ class TopicMarks;
 
 // The bin's rows as the grid shows them, with the notes that another user deleted since
 // this user last looked marked as the tree marks its notes: bold, a small mark and a hint
-// of who and when. Looking at the row clears its mark.
+// of who and when, which is also the row's description for a screen reader. Looking at the
+// row clears its mark.
 class BinMarksModel final : public QIdentityProxyModel
 {
     Q_OBJECT
@@ -25,7 +26,11 @@ public:
 
     // How many rows carry a mark.
     int count() const { return m_count; }
+    // The user looked at the row; its hint stays its description until another is.
     void clear(int row);
+    // The next row after this one, round to the top again, that carries a mark; -1 when
+    // none does.
+    int nextMarked(int after) const;
     // The marks changed: shows them anew.
     void refresh();
 
@@ -40,6 +45,8 @@ private:
     DatasetTableModel& m_rows;
     TopicMarks& m_marks;
     int m_count = 0;
+    std::optional<quint64> m_lookedAt;
+    QString m_lookedAtHint;
 };
 
 } // namespace zettlix

@@ -85,8 +85,8 @@ TEingabeForm::TEingabeForm(QWidget* owner)
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
     auto* header = place(new QGroupBox(tr("Notiz-Kopf"), frame), "HeaderGroupBox", {8, 8, 409, 73});
-    label(header, "Label2", tr("Absender"), {16, 20});
-    label(header, "Label3", tr("Datum/Zeit"), {16, 44});
+    QLabel* const absenderLabel = label(header, "Label2", tr("Absender"), {16, 20});
+    QLabel* const zeitmarkeLabel = label(header, "Label3", tr("Datum/Zeit"), {16, 44});
     Absender =
         place(new QLineEdit(QStringLiteral("Absender"), header), "Absender", {80, 16, 129, 21});
     Absender->setEnabled(false);
@@ -97,10 +97,15 @@ TEingabeForm::TEingabeForm(QWidget* owner)
     auto* input =
         place(new QGroupBox(tr("Notiz-Eingabe"), frame), "EingabeGroupBox", {8, 88, 409, 241});
     Privat = place(new QCheckBox(tr("Privat"), input), "Privat", {16, 24, 97, 17});
-    label(input, "Label1", tr("Betreff"), {16, 60});
+    QLabel* const betrefLabel = label(input, "Label1", tr("Betreff"), {16, 60});
     Betref = place(new QLineEdit(QStringLiteral("Betref"), input), "Betref", {56, 56, 337, 21});
-    label(input, "Label4", tr("Notiz"), {16, 88});
+    QLabel* const notizLabel = label(input, "Label4", tr("Notiz"), {16, 88});
     Notiz = place(new QPlainTextEdit(input), "Notiz", {16, 104, 377, 124});
+    // Each field is named by its label, as a screen reader reads it.
+    absenderLabel->setBuddy(Absender);
+    zeitmarkeLabel->setBuddy(Zeitmarke);
+    betrefLabel->setBuddy(Betref);
+    notizLabel->setBuddy(Notiz);
     Notiz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Notiz->setTabChangesFocus(true);
     Notiz->installEventFilter(new CtrlTabTypesATab(Notiz));

@@ -8,11 +8,13 @@
 #include "AppException.h"
 #include "Application.h"
 #include "BinMarksModel.h"
+#include "BinSpokenModel.h"
 #include "DatasetTableModel.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
 #include "Drafts.h"
 #include "Engine.h"
+#include "FocusStyle.h"
 #include "IniFile.h"
 #include "ModalDialog.h"
 #include "NotizDataModule.h"
@@ -66,6 +68,8 @@ namespace {
 
 constexpr int ZettlixPage = 0;
 constexpr int PapierkorbPage = 1;
+constexpr int BinTextColumn = 3;
+constexpr int BinPrivatColumn = 4;
 
 // Hands the focus-out of the memo to its exit handler, as a move of the focus to
 // another control of the window; popups and window switches are no such move.
@@ -160,7 +164,15 @@ TZettlixForm::TZettlixForm(QWidget* owner) : QMainWindow(owner)
     MarksLabel->setObjectName(QStringLiteral("MarksLabel"));
     HilfeStatusBar->addPermanentWidget(MarksLabel);
     MarksLabel->hide();
-    MenuPanel->setFocus();
+    // The count can be reached by Tab and read out like any other control.
+    MarksLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+    MarksLabel->setFocusPolicy(Qt::TabFocus);
+    MarksLabel->setStyleSheet(
+        QStringLiteral("QLabel:focus { border: %1px solid palette(highlight); }")
+            .arg(FocusStyle::FrameWidth));
+    createPageKeys();
+    // The keys act in the tree from the start: the arrows move through the notes.
+    TopicsTreeView->setFocus();
 
     ZettlixForm = this;
     dispatch(this, [this] { FormCreate(); })();
@@ -227,6 +239,9 @@ void TZettlixForm::createMenus()
     AktualisierenAlleMenuItem =
         item(BearbeitenMenuItem, "AktualisierenAlleMenuItem", tr("&Aktualisieren"),
              &TZettlixForm::AktualisierenAlleMenuItemClick, QKeySequence(Qt::Key_F5));
+    NaechsteAenderungMenuItem =
+        item(BearbeitenMenuItem, "NaechsteAenderungMenuItem", tr("&Nächste Änderung"),
+             &TZettlixForm::NaechsteAenderungClick, QKeySequence(Qt::Key_F8));
 
     HilfeMenuItem = bar->addMenu(tr("&?"));
     HilfeMenuItem->setObjectName(QStringLiteral("HilfeMenuItem"));
@@ -261,8 +276,8 @@ void TZettlixForm::createToolbar(QWidget* parent)
     MenuPanel = new QFrame(parent);
     MenuPanel->setObjectName(QStringLiteral("MenuPanel"));
     MenuPanel->setFixedHeight(32);
-    // It holds the focus when the window opens, but neither it nor its buttons take it:
-    // a click on a button leaves the focus, and with it a pending text edit, in the memo.
+    // Neither it nor its buttons take the focus: a click on a button leaves the focus, and
+    // with it a pending text edit, in the memo. The menu reaches every command by keys.
     MenuPanel->setFocusPolicy(Qt::NoFocus);
     const auto button = [this](const char* name, int x, const QString& hint, const char* picture,
                                void (TZettlixForm::*handler)(QObject*), bool enabled) {
@@ -306,6 +321,7 @@ void TZettlixForm::createPages()
 {
     ZettlixPageControl = new QTabWidget;
     ZettlixPageControl->setObjectName(QStringLiteral("ZettlixPageControl"));
+    ZettlixPageControl->setAccessibleName(tr("Seiten"));
     // A click on a tab takes the focus first, so that a pending text edit is discarded
     // while the notes page is still the active one.
     ZettlixPageControl->tabBar()->setFocusPolicy(Qt::StrongFocus);
@@ -385,6 +401,9 @@ void TZettlixForm::createPages()
     };
     PapierkorbDBGrid = grid;
     PapierkorbDBGrid->setObjectName(QStringLiteral("PapierkorbDBGrid"));
+    PapierkorbDBGrid->setAccessibleName(tr("Papierkorb"));
+    // The arrows move between the cells; Tab and Shift+Tab leave the grid.
+    PapierkorbDBGrid->setTabKeyNavigation(false);
     PapierkorbDBGrid->verticalHeader()->hide();
     PapierkorbDBGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     PapierkorbDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -401,6 +420,25 @@ void TZettlixForm::createPages()
     ZettlixPageControl->setCurrentIndex(ZettlixPage);
     connect(ZettlixPageControl, &QTabWidget::currentChanged, this,
             dispatch(this, [this] { ZettlixPageControlChange(ZettlixPageControl); }));
+}
+
+void TZettlixForm::createPageKeys()
+{
+    // Ctrl+Tab switches pages where the page control sees it; these keys switch them
+    // from anywhere in the window, the note's text and the grid included.
+    const auto pageKey = [this](const char* name, const QList<QKeySequence>& keys, int step) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, [this, step] {
+            const int count = ZettlixPageControl->count();
+            ZettlixPageControl->setCurrentIndex(
+                (ZettlixPageControl->currentIndex() + step + count) % count);
+        });
+        addAction(action);
+    };
+    pageKey("NextPageKey", {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    pageKey("PreviousPageKey", {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
 }
 
 void TZettlixForm::FormCreate()
@@ -424,7 +462,17 @@ void TZettlixForm::FormCreate()
 
     m_binModel = std::make_unique<DatasetTableModel>(NotizDataModule->LoeschenDataSource);
     m_binMarks = std::make_unique<BinMarksModel>(*m_binModel, TopikListe->Marks);
-    PapierkorbDBGrid->setModel(m_binMarks.get());
+    m_binSpoken = std::make_unique<BinSpokenModel>(
+        *m_binMarks, *m_binModel, BinSpokenModel::Columns{BinTextColumn, BinPrivatColumn}, [] {
+            QString text;
+            // A row gone meanwhile has nothing to read out; the grid says so when chosen.
+            try {
+                text = NotizDataModule->LoeschenTableNotiz.asString();
+            } catch (const std::exception&) {
+            }
+            return text;
+        });
+    PapierkorbDBGrid->setModel(m_binSpoken.get());
     showMarks();
     const QString titles[] = {tr("Zeitmarke"), tr("Absender"), tr("Betref"), tr("Notiz"),
                               tr("Privat")};
@@ -443,7 +491,7 @@ void TZettlixForm::FormCreate()
         const QModelIndex current = PapierkorbDBGrid->currentIndex();
         if (row >= 0 && (!current.isValid() || current.row() != row))
             PapierkorbDBGrid->setCurrentIndex(
-                m_binMarks->index(row, current.isValid() ? current.column() : 0));
+                m_binSpoken->index(row, current.isValid() ? current.column() : 0));
     });
 
     // The values are applied as they stand, but the window is never larger than its
@@ -473,6 +521,7 @@ void TZettlixForm::FormDestroy()
     MenuAktiv = nullptr;
     // The bin's marks are the topic list's.
     PapierkorbDBGrid->setModel(nullptr);
+    m_binSpoken.reset();
     m_binMarks.reset();
     delete TopikListe;
     TopikListe = nullptr;
@@ -668,6 +717,35 @@ void TZettlixForm::AktualisierenAlleMenuItemClick(QObject* sender)
     AktualisierenPapierMenuItemClick(sender);
 }
 
+void TZettlixForm::NaechsteAenderungClick(QObject*)
+{
+    if (onNotesPage()) {
+        const QModelIndex next = TopikListe->Model().nextMarked(TopicsTreeView->currentIndex());
+        if (!next.isValid()) {
+            app().setHint(tr("Keine Notiz ist von anderen geändert."));
+            return;
+        }
+        TopicsTreeView->setFocus(Qt::ShortcutFocusReason);
+        TopicsTreeView->scrollTo(next);
+        if (next == TopicsTreeView->currentIndex())
+            TopicsTreeViewChange(TopicsTreeView); // marked while the user was on it
+        else
+            TopicsTreeView->setCurrentIndex(next);
+        return;
+    }
+    const QModelIndex current = PapierkorbDBGrid->currentIndex();
+    const int next = m_binMarks->nextMarked(current.isValid() ? current.row() : -1);
+    if (next < 0) {
+        app().setHint(tr("Keine Notiz ist von anderen gelöscht."));
+        return;
+    }
+    PapierkorbDBGrid->setFocus(Qt::ShortcutFocusReason);
+    PapierkorbDBGrid->setCurrentIndex(
+        m_binSpoken->index(next, current.isValid() ? current.column() : 0));
+    // Also where the user stood on the row already.
+    m_binMarks->clear(next);
+}
+
 void TZettlixForm::TopicsTreeViewChange(QObject*)
 {
     ignoreNextChange();
@@ -688,6 +766,8 @@ void TZettlixForm::TopicsTreeViewChange(QObject*)
         }
     }
     TopikListe->ShowSelected();
+    // Who changed the note, for a user who came by keys: the mouse's hint says so too.
+    app().setHint(TopicsTreeView->currentIndex().data(Qt::AccessibleDescriptionRole).toString());
 }
 
 void TZettlixForm::NeuZettlix(QObject*)

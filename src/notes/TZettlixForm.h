@@ -24,6 +24,7 @@ class QTreeView;
 namespace zettlix {
 
 class BinMarksModel;
+class BinSpokenModel;
 class Drafts;
 struct Draft;
 class DatasetTableModel;
@@ -65,6 +66,9 @@ public:
     void LoeschenZettlix(QObject* sender);
     void WiederherstellenZettlix(QObject* sender);
     void AktualisierenPapierMenuItemClick(QObject* sender);
+    // Moves to the next note, or bin row, that another user changed and the user has not
+    // looked at: the keyboard's way through the marks.
+    void NaechsteAenderungClick(QObject* sender);
     void PapierkorbDBGridRowChanged(int row);
     // Before a command that would end an open edit of a note's text: an edit with typed
     // words ends only as the user says (saved, or thrown away). False when the user
@@ -95,6 +99,7 @@ public:
     QAction* LoeschenMenuItem;
     QAction* WiederherstellenMenuItem;
     QAction* AktualisierenAlleMenuItem;
+    QAction* NaechsteAenderungMenuItem;
     QMenu* HilfeMenuItem;
     QAction* UeberMenuItem;
     QMenu* ZettlixPopupMenu;
@@ -144,6 +149,7 @@ private:
     void createMenus();
     void createToolbar(QWidget* parent);
     void createPages();
+    void createPageKeys();
     void attachTreeChangeHandler(bool attached);
     // Shows the marks of other users' changes: their count, and the bin's marks.
     void showMarks();
@@ -172,6 +178,7 @@ private:
     QObject* m_memoExitFilter = nullptr;
     std::unique_ptr<DatasetTableModel> m_binModel;
     std::unique_ptr<BinMarksModel> m_binMarks;
+    std::unique_ptr<BinSpokenModel> m_binSpoken;
     OpenEdit m_edit;
     std::unique_ptr<Drafts> m_drafts;
     bool m_offeringDraft = false;

@@ -1,6 +1,7 @@
 #include "TopicMarks.h"
 
 #include "DatabaseLocation.h"
+#include "DateTimeText.h"
 #include "Session.h"
 #include "TTopikListe.h"
 
@@ -139,7 +140,8 @@ QString TopicMarks::hintOf(const SeenChanges::Change& change)
     }
     return tr("%1 von %2 am %3")
         .arg(what, change.who.isEmpty() ? tr("unbekannt") : change.who,
-             change.at.toLocalTime().toString(QStringLiteral("dd.MM.yy hh:mm")));
+             // As the bin and the new-note dialog write times: one form per locale.
+             dateTimeToText(change.at.toLocalTime()));
 }
 
 QString TopicMarks::cachedHintOf(const SeenChanges::Change& change)

@@ -9,7 +9,13 @@ QWidget* TopicsItemDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 {
     if (onEditing && !onEditing(index))
         return nullptr;
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // A screen reader meets the editor by its focus: it says what is being renamed.
+    if (editor) {
+        editor->setAccessibleName(tr("Neuer Name für „%1“").arg(index.data().toString()));
+        editor->setAccessibleDescription(tr("Enter übernimmt, Esc bricht ab"));
+    }
+    return editor;
 }
 
 void TopicsItemDelegate::commitEditor(QWidget* editor)

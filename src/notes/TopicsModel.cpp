@@ -157,8 +157,13 @@ QVariant TopicsModel::data(const QModelIndex& index, int role) const
             return {};
         case Qt::ToolTipRole:
             if (row.marked)
-                if (const SeenChanges::Change* mark = m_marks.markOf(keyOf(row)))
-                    return m_marks.cachedHintOf(*mark);
+                return hintOf(row);
+            return {};
+        case Qt::AccessibleDescriptionRole:
+            if (row.marked)
+                return hintOf(row);
+            if (m_lookedAt && *m_lookedAt == keyOf(row))
+                return m_lookedAtHint;
             return {};
         default:
             return {};
@@ -177,6 +182,19 @@ QVariant TopicsModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QString TopicsModel::hintOf(const TopicRows::Row& row) const
+{
+    const SeenChanges::Change* mark = m_marks.markOf(keyOf(row));
+    return mark ? m_marks.cachedHintOf(*mark) : QString();
+}
+
+QVariant TopicsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return tr("Notizen");
+    return {};
 }
 
 bool TopicsModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -388,9 +406,39 @@ void TopicsModel::clearMark(const QModelIndex& index)
     const std::optional<Note> note = noteAt(index);
     if (!note || !m_rows.at(note->group, note->row).marked)
         return;
-    m_marks.clear(keyOf(m_rows.at(note->group, note->row)));
+    const quint64 key = keyOf(m_rows.at(note->group, note->row));
+    m_lookedAtHint = hintOf(m_rows.at(note->group, note->row));
+    m_lookedAt = key;
+    m_marks.clear(key);
     m_rows.setMarked(note->group, note->row, false);
     Q_EMIT dataChanged(index, index);
+}
+
+QModelIndex TopicsModel::nextMarked(const QModelIndex& after) const
+{
+    // The notes in the tree's order, one number each: the public ones, then the private.
+    const int publicCount =
+        m_shown[TopicRows::Offentlich] ? m_rows.count(TopicRows::Offentlich) : 0;
+    const int privateCount = m_shown[TopicRows::Privat] ? m_rows.count(TopicRows::Privat) : 0;
+    const int total = publicCount + privateCount;
+    if (total == 0)
+        return {};
+    const auto noteOf = [&](int position) {
+        return position < publicCount ? Note{TopicRows::Offentlich, position}
+                                      : Note{TopicRows::Privat, position - publicCount};
+    };
+    // From a group or the root, the search starts at its first note.
+    int start = 0;
+    if (const std::optional<Note> note = noteAt(after))
+        start = (note->group == TopicRows::Offentlich ? note->row : publicCount + note->row) + 1;
+    else if (groupAt(after) == TopicRows::Privat)
+        start = publicCount;
+    for (int step = 0; step < total; ++step) {
+        const Note note = noteOf((start + step) % total);
+        if (m_rows.at(note.group, note.row).marked)
+            return noteIndex(note);
+    }
+    return {};
 }
 
 } // namespace zettlix

@@ -54,8 +54,12 @@ public:
     bool apply(const TopicSource::Changes& changes);
     // After either: the captions as made, the marks as the marks now say.
     void refresh();
-    // The user looked at the note.
+    // The user looked at the note. Its hint stays the row's description until another
+    // note is looked at: a screen reader asks for it only once the row is current.
     void clearMark(const QModelIndex& index);
+    // The next note after this node, in the tree's order and round to the top again,
+    // that carries a mark; invalid when none does.
+    QModelIndex nextMarked(const QModelIndex& after) const;
     // A caption typed in place shows what the user typed, which need not be what is
     // stored (a subject cut to its size): until a full read, the rows are not the
     // database's.
@@ -69,6 +73,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Never shown, but read out: the tree's one column holds the notes.
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -87,6 +94,8 @@ private:
     quint64 keyOf(const TopicRows::Row& row) const;
     // Marks the rows anew; tell: the view learns of each change.
     int markRows(bool tell);
+    // What a note's row says of the change the user has not looked at, or nothing.
+    QString hintOf(const TopicRows::Row& row) const;
     void removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times);
     void showGroup(TopicRows::Group group, bool shown);
     void setCaption(QString& caption, const QString& made, const QModelIndex& index);
@@ -98,6 +107,9 @@ private:
     // Captions typed in place, until the next full read.
     QHash<quint64, QString> m_typedCaptions;
     static quint64 captionKey(const Note& note);
+    // The last note looked at, and its hint.
+    std::optional<quint64> m_lookedAt;
+    QString m_lookedAtHint;
     std::array<bool, TopicRows::GroupCount> m_shown{};
     QString m_rootCaption;
     std::array<QString, TopicRows::GroupCount> m_groupCaptions;

@@ -40,11 +40,14 @@ Translations::Translations(UiLanguage language) : m_language(language)
         // The program's texts are German as written; Qt's standard menus, buttons and
         // messages become German too, where the system has Qt's translations.
         install(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (QLocale::system().language() == QLocale::C)
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
 }
 
 Translations::~Translations()
 {
+    QLocale::setDefault(m_previousLocale);
     for (const auto& translator : m_installed)
         QCoreApplication::removeTranslator(translator.get());
 }

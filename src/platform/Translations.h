@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QProcessEnvironment>
 #include <QTranslator>
 
@@ -21,7 +22,9 @@ enum class UiLanguage
 UiLanguage uiLanguage(const QProcessEnvironment& environment);
 
 // The program's and Qt's own translations for one language, installed in the running
-// application for as long as the object lives.
+// application for as long as the object lives. Where the system has no locale (C or
+// POSIX), dates and numbers follow the interface's German too, not the C locale's English
+// month names.
 class Translations
 {
 public:
@@ -36,6 +39,7 @@ private:
     void install(const QString& name, const QString& folder);
 
     UiLanguage m_language;
+    QLocale m_previousLocale;
     std::vector<std::unique_ptr<QTranslator>> m_installed;
 };
 

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Dispatch.h"
+#include "FocusStyle.h"
 #include "QtMessageService.h"
 #include "RunningCopy.h"
 #include "SessionEnd.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     QApplication qtApplication(argc, argv);
     releaseMessages();
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new zettlix::FocusStyle);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/anfang.png")));
     const zettlix::Translations translations(
         zettlix::uiLanguage(QProcessEnvironment::systemEnvironment()));

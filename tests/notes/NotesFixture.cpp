@@ -1,5 +1,6 @@
 #include "NotesFixture.h"
 
+#include "FocusStyle.h"
 #include "TAenderungThread.h"
 #include "TRefresher.h"
 #include "TTopikListe.h"
@@ -21,6 +22,9 @@ namespace zettlix::test {
 NotesFixture::NotesFixture(Database database, const QString& connectionExtra)
     : m_config(std::make_unique<TempConfig>())
 {
+    // The program's look, with its focus frames.
+    if (!qobject_cast<FocusStyle*>(QApplication::style()))
+        QApplication::setStyle(new FocusStyle);
     if (database == Database::Shared) {
         m_db = std::make_unique<TestDatabase>();
         const DatabaseLocation& at = m_db->location();

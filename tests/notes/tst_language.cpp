@@ -2,6 +2,7 @@
 #include "NotesFixture.h"
 #include "TEingabeForm.h"
 #include "TOptionForm.h"
+#include "TopicMarks.h"
 #include "Translations.h"
 
 #include <QAbstractButton>
@@ -40,7 +41,7 @@ QStringList readableTexts(const QWidget& window)
 {
     QStringList texts{window.windowTitle()};
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        texts << widget->toolTip();
+        texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             texts << button->text();
         else if (const auto* label = qobject_cast<const QLabel*>(widget))
@@ -100,20 +101,24 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage_data()
     QTest::addColumn<QStringList>("editMenu");
     QTest::addColumn<QStringList>("binHeaders");
     QTest::addColumn<QString>("tree");
+    QTest::addColumn<QString>("date"); // of the bin's rows and the marks' hints alike
     const QStringList germanEdit{u"&Ändern"_s, u"A&bbrechen"_s, u"&Löschen"_s,
-                                 u"&Wiederherstellen"_s, u"&Aktualisieren"_s};
+                                 u"&Wiederherstellen"_s, u"&Aktualisieren"_s,
+                                 u"&Nächste Änderung"_s};
     const QStringList germanHeaders{u"Zeitmarke"_s, u"Absender"_s, u"Betref"_s};
     const QString germanTree = u"Zettlix(Offentlich(Plan),Privat(Mein))"_s;
     for (const QString& lang : {u"de_DE.UTF-8"_s, u"C.UTF-8"_s})
         QTest::newRow(qPrintable(lang)) << lang << QStringList{u"&Über ..."_s, u"&Beenden"_s}
                                         << QStringList{u"&Zettlix"_s, u"&Bearbeiten"_s, u"&?"_s}
-                                        << germanEdit << germanHeaders << germanTree;
+                                        << germanEdit << germanHeaders << germanTree
+                                        << u"14.12.26 09:15:00"_s;
     QTest::newRow("en_US.UTF-8") << u"en_US.UTF-8"_s << QStringList{u"&About ..."_s, u"E&xit"_s}
                                  << QStringList{u"&Zettlix"_s, u"&Edit"_s, u"&?"_s}
                                  << QStringList{u"&Change"_s, u"C&ancel"_s, u"&Delete"_s,
-                                                u"&Restore"_s, u"Re&fresh"_s}
+                                                u"&Restore"_s, u"Re&fresh"_s, u"&Next change"_s}
                                  << QStringList{u"Time stamp"_s, u"Sender"_s, u"Subject"_s}
-                                 << u"Zettlix(Public(Plan),Private(Mein))"_s;
+                                 << u"Zettlix(Public(Plan),Private(Mein))"_s
+                                 << u"14 Dec 2026 09:15:00"_s;
 }
 
 void TestLanguage::interfaceSpeaksTheLocalesLanguage()
@@ -124,6 +129,7 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage()
     QFETCH(QStringList, editMenu);
     QFETCH(QStringList, binHeaders);
     QFETCH(QString, tree);
+    QFETCH(QString, date);
     QProcessEnvironment env;
     env.insert(u"LANG"_s, lang);
     const Translations translations(uiLanguage(env));
@@ -131,6 +137,7 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage()
     NotesFixture f;
     f.addNote(Stamp, u"anna"_s, u"Plan"_s, u"Text"_s, false);
     f.addNote(Stamp.addSecs(1), f.me(), u"Mein"_s, u"Text"_s, true);
+    f.addNote(Stamp, u"anna"_s, u"Weg"_s, u"Text"_s, false, u"no_loe"_s);
     f.openWindow();
     TZettlixForm& form = f.form();
 
@@ -144,6 +151,9 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage()
     const QAbstractItemModel* bin = form.PapierkorbDBGrid->model();
     for (int column = 0; column < binHeaders.size(); ++column)
         QCOMPARE(bin->headerData(column, Qt::Horizontal).toString(), binHeaders[column]);
+    QCOMPARE(bin->data(bin->index(0, 0)).toString(), date);
+    const QString hint = TopicMarks::hintOf({JournalEntry::Kind::Deleted, u"anna"_s, Stamp});
+    QVERIFY2(hint.endsWith(date), qPrintable(hint));
 
     if (translations.language() != UiLanguage::English)
         return;

@@ -1,6 +1,8 @@
 #include "NotesFixture.h"
 #include "TestDatabase.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QStatusBar>
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void othersChangesAreMarkedUntilLookedAt();
+    void marksAreReadByKeys();
 
 private:
     QStringList marked() const;
@@ -186,6 +189,67 @@ void TestMarks::othersChangesAreMarkedUntilLookedAt()
     QCOMPARE(last.size(), 2);
     QVERIFY2(last[0].startsWith(u"Neu: wiederhergestellt von anna am "_s), qPrintable(last[0]));
     QVERIFY2(last[1].startsWith(u"Umbenannt: geändert von anna am "_s), qPrintable(last[1]));
+}
+
+// A user without a mouse hears the marks: F8 goes from one marked note to the next, and
+// the hint of who changed the note stays the row's description, and shows in the status
+// bar, after the look that cleared its mark.
+void TestMarks::marksAreReadByKeys()
+{
+    write(*m_anna,
+          uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Neu', 'n', FALSE))"_s
+              .arg(Columns));
+    refreshByKey();
+    QCOMPARE(marked().size(), 2);
+    TZettlixForm& form = f->form();
+    QTreeView* tree = form.TopicsTreeView;
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(tree);
+    const auto focusedCell = [reader] {
+        QAccessibleInterface* cell = reader->focusChild();
+        return cell ? cell->text(QAccessible::Name) + u": "_s + cell->text(QAccessible::Description)
+                    : QString();
+    };
+    // The count is reached by Tab.
+    QLabel* count = form.MarksLabel;
+    for (int i = 0; i < 8 && !count->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(count->hasFocus());
+    QCOMPARE(QAccessible::queryAccessibleInterface(count)->text(QAccessible::Name),
+             u"2 Notizen von anderen geändert"_s);
+
+    QStringList heard;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        QTRY_VERIFY(tree->hasFocus());
+        heard << focusedCell();
+        QVERIFY2(form.HilfeStatusBar->currentMessage().startsWith(u"neu von anna am "_s),
+                 qPrintable(form.HilfeStatusBar->currentMessage()));
+    }
+    QCOMPARE(heard.size(), 2);
+    QVERIFY2(heard[0].startsWith(u"Alt: neu von anna am "_s), qPrintable(heard[0]));
+    QVERIFY2(heard[1].startsWith(u"Neu: neu von anna am "_s), qPrintable(heard[1]));
+    QCOMPARE(marked(), QStringList());
+    QVERIFY(!count->isVisible());
+    QTest::keyClick(tree, Qt::Key_F8);
+    QCOMPARE(form.HilfeStatusBar->currentMessage(), u"Keine Notiz ist von anderen geändert."_s);
+    QCOMPARE(f->currentCaption(), u"Neu"_s);
+
+    // In the bin, the same key goes to what others deleted.
+    write(*m_anna,
+          {uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz WHERE "Betref" = 'Alt')"_s.arg(Columns),
+           uR"(DELETE FROM notiz WHERE "Betref" = 'Alt')"_s});
+    f->closeWindow();
+    f->openWindow();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE(f->form().ZettlixPageControl->currentIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    QTableView* grid = f->form().PapierkorbDBGrid;
+    QTRY_VERIFY(grid->hasFocus());
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(grid)->focusChild();
+    QVERIFY(cell);
+    QVERIFY2(cell->text(QAccessible::Description).startsWith(u"gelöscht von anna am "_s),
+             qPrintable(cell->text(QAccessible::Description)));
+    QVERIFY(!f->form().MarksLabel->isVisible());
 }
 
 QTEST_MAIN(TestMarks)
