@@ -190,6 +190,10 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Seiten</source>
+        <translation>Pages</translation>
+    </message>
 </context>
 <context>
     <name>zettlix::TTaskMainForm</name>

@@ -26,6 +26,7 @@ TOptionForm::TOptionForm(QWidget* owner)
 
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("HauptPageControl"));
+    pages->setAccessibleName(tr("Seiten"));
     pages->setGeometry(5, 5, 374, 302);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("DatenbankTabSheet"));

@@ -424,21 +424,29 @@ void TZettlixForm::createPages()
 
 void TZettlixForm::createPageKeys()
 {
-    // Ctrl+Tab switches pages where the page control sees it; these keys switch them
-    // from anywhere in the window, the note's text and the grid included.
+    // The pages switch by these keys from anywhere in the window, the note's text and the
+    // grid included, and the keys then act in the page's list.
     const auto pageKey = [this](const char* name, const QList<QKeySequence>& keys, int step) {
         auto* action = new QAction(this);
         action->setObjectName(QLatin1String(name));
         action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, [this, step] {
             const int count = ZettlixPageControl->count();
-            ZettlixPageControl->setCurrentIndex(
-                (ZettlixPageControl->currentIndex() + step + count) % count);
+            const int target = (ZettlixPageControl->currentIndex() + step + count) % count;
+            ZettlixPageControl->setCurrentIndex(target);
+            // Unless the user chose to go on with an edit.
+            if (ZettlixPageControl->currentIndex() == target)
+                (target == ZettlixPage ? static_cast<QWidget*>(TopicsTreeView) : PapierkorbDBGrid)
+                    ->setFocus(Qt::TabFocusReason);
         });
         addAction(action);
     };
-    pageKey("NextPageKey", {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
-    pageKey("PreviousPageKey", {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
+    pageKey("NextPageKey",
+            {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    pageKey(
+        "PreviousPageKey",
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        -1);
 }
 
 void TZettlixForm::FormCreate()

@@ -5,6 +5,10 @@
   atspi.py has ROLE NAME        exits 0 when a showing object of that role and name exists
   atspi.py says TEXT            exits 0 when a showing object's name holds the text
   atspi.py dump                 every object of the program, one a line
+  atspi.py unnamed              every control a user can reach that has no name, one a
+                                line; exits 1 when there is one
+  atspi.py listen               what a screen reader hears as the focus moves: one line
+                                "role|name|description" per focused object, until killed
 
 Objects are looked for in the application "Zettlix" only.
 """
@@ -42,8 +46,45 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
+# Roles a user acts on or reads; a focusable object of any role counts as well.
+CONTROLS = {"push button", "toggle button", "check box", "radio button", "menu item",
+            "page tab", "text", "entry", "password text", "tree", "table", "list",
+            "combo box", "spin button", "slider", "label", "tree table"}
+
+
+def unnamed(app):
+    found = []
+    for node, _ in walk(app):
+        state = node.getState()
+        if not state.contains(pyatspi.STATE_SHOWING):
+            continue
+        reachable = state.contains(pyatspi.STATE_FOCUSABLE) or node.getRoleName() in CONTROLS
+        if reachable and not node.name.strip():
+            found.append("%s in %s" % (node.getRoleName(), node.parent.name if node.parent else ""))
+    return found
+
+
+def listen():
+    def heard(event):
+        if event.detail1 != 1:
+            return
+        node = event.source
+        try:
+            line = "%s|%s|%s" % (node.getRoleName(), node.name, node.description)
+        except Exception:  # gone meanwhile
+            return
+        print(line.replace("\n", " "), flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+
+
 def main():
     command, args = sys.argv[1], sys.argv[2:]
+    if command == "listen":
+        listen()
+        return
     app = application()
     if command == "focused":
         for node, _ in walk(app):
@@ -75,6 +116,11 @@ def main():
             print("%s%s %r%s" % ("  " * depth, node.getRoleName(), node.name,
                                  "" if value is None else " text=%r" % value[:60]))
         return
+    if command == "unnamed":
+        found = unnamed(app)
+        for line in found:
+            print(line)
+        sys.exit(1 if found else 0)
     sys.exit("unknown command " + command)
 
 

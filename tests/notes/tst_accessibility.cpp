@@ -110,11 +110,14 @@ void TestAccessibility::keysLeaveEveryPartAndSwitchPages_data()
     QTest::newRow("Shift+Tab leaves the grid")
         << u"grid"_s << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 1 << u""_s;
     QTest::newRow("Ctrl+Tab from the tree") << u"tree"_s << int(Qt::Key_Tab) << ctrl << 1 << u""_s;
-    QTest::newRow("Ctrl+Tab from the grid") << u"grid"_s << int(Qt::Key_Tab) << ctrl << 0 << u""_s;
+    QTest::newRow("Ctrl+Tab from the grid")
+        << u"grid"_s << int(Qt::Key_Tab) << ctrl << 0 << u"tree"_s;
+    QTest::newRow("Ctrl+Shift+Tab from the tree")
+        << u"tree"_s << int(Qt::Key_Backtab) << (ctrl | int(Qt::ShiftModifier)) << 1 << u"grid"_s;
     QTest::newRow("Ctrl+PgDn from the tree")
         << u"tree"_s << int(Qt::Key_PageDown) << ctrl << 1 << u""_s;
     QTest::newRow("Ctrl+PgDn from the text")
-        << u"text"_s << int(Qt::Key_PageDown) << ctrl << 1 << u""_s;
+        << u"text"_s << int(Qt::Key_PageDown) << ctrl << 1 << u"grid"_s;
     QTest::newRow("Ctrl+PgUp from the grid")
         << u"grid"_s << int(Qt::Key_PageUp) << ctrl << 0 << u""_s;
 }
