@@ -26,12 +26,17 @@ QFont pixelFont(const QFont& base, int pixels)
     return font;
 }
 
-QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint at)
+// A line of the panel, as wide as its text and centred: its width comes from the font's
+// metrics, which differ between fonts and scale factors.
+QLabel* addLine(QWidget* panel, const char* name, const QString& text, int y, int fontPixels = 0)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(text, panel);
     label->setObjectName(QLatin1String(name));
     label->setAutoFillBackground(true);
-    label->move(at);
+    if (fontPixels > 0)
+        label->setFont(pixelFont(label->font(), fontPixels));
+    label->adjustSize();
+    label->move((panel->width() - label->width()) / 2, y);
     return label;
 }
 
@@ -59,10 +64,9 @@ TAboutBox::TAboutBox(QWidget* owner)
     panel->setLineWidth(2);
     panel->setAutoFillBackground(true);
 
-    auto* title = addLabel(panel, "Label1", QStringLiteral("Zettlix"), {86, 16});
-    title->setFont(pixelFont(font(), 32));
+    auto* title = addLine(panel, "Label1", QStringLiteral("Zettlix"), 16, 32);
     auto* version =
-        addLabel(panel, "Version", tr("Version %1").arg(QLatin1String(ZettlixVersion)), {114, 51});
+        addLine(panel, "Version", tr("Version %1").arg(QLatin1String(ZettlixVersion)), 51);
     for (QLabel* blue : {title, version}) {
         QPalette palette = blue->palette();
         palette.setColor(QPalette::WindowText, Qt::blue);
@@ -75,14 +79,10 @@ TAboutBox::TAboutBox(QWidget* owner)
     rule->setFrameStyle(QFrame::Box | QFrame::Sunken);
     rule->setLineWidth(1);
 
-    addLabel(panel, "Label2", tr("Die Zettlix-Entwickler"), {66, 88});
-    const auto* copyright =
-        addLabel(panel, "Copyright", QStringLiteral("© 2026 Zettlix"), {102, 104});
-    // The licence line, centred on its own line under the copyright.
-    auto* licence = addLabel(panel, "Lizenz", tr("Freie Software unter der MIT-Lizenz"), {});
-    licence->adjustSize();
-    licence->move((panel->width() - licence->width()) / 2,
-                  copyright->y() + copyright->sizeHint().height() + 1);
+    addLine(panel, "Label2", tr("Die Zettlix-Entwickler"), 88);
+    const auto* copyright = addLine(panel, "Copyright", QStringLiteral("© 2026 Zettlix"), 104);
+    addLine(panel, "Lizenz", tr("Freie Software unter der MIT-Lizenz"),
+            copyright->y() + copyright->height() + 1);
 
     m_okButton = new QPushButton(tr("OK"), m_blotter);
     m_okButton->setObjectName(QStringLiteral("OKButton"));

@@ -3,12 +3,14 @@
 #include "AboutBox.h"
 #include "Application.h"
 #include "Dispatch.h"
+#include "GridIconEngine.h"
 #include "IniFile.h"
 #include "NotesWindowProvider.h"
 #include "SeenChanges.h"
 #include "Session.h"
 #include "TAenderungThread.h"
 #include "TrayHosts.h"
+#include "TrayPictures.h"
 #include "UserName.h"
 
 #include <QCoreApplication>
@@ -43,8 +45,8 @@ void reportNoTray()
 
 TTaskMainForm::TTaskMainForm(QObject* parent)
     : QObject(parent), m_rechtsPopupMenu(std::make_unique<QMenu>()),
-      m_aenderungTimer(new QTimer(this)), m_endeImage(QStringLiteral(":/icons/ende.png")),
-      m_anfangImage(QStringLiteral(":/icons/anfang.png"))
+      m_aenderungTimer(new QTimer(this)), m_endeImage(GridIconEngine::icon(portraitPicture())),
+      m_anfangImage(GridIconEngine::icon(notePadPicture()))
 {
     setObjectName(QStringLiteral("TaskMainForm"));
     m_rechtsPopupMenu->setObjectName(QStringLiteral("RechtsPopupMenu"));

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace zettlix;
@@ -30,17 +31,44 @@ void TestAboutBox::layout()
         return box.findChild<QLabel*>(QLatin1String(name));
     };
     QCOMPARE(label("Label1")->text(), QStringLiteral("Zettlix"));
-    QCOMPARE(label("Label1")->pos(), QPoint(86, 16));
     QCOMPARE(label("Label1")->font().pixelSize(), 32);
     QCOMPARE(label("Version")->text(), QStringLiteral("Version 1.0"));
-    QCOMPARE(label("Version")->pos(), QPoint(114, 51));
     QVERIFY(!label("Label2")->text().isEmpty());
     QVERIFY(!label("Copyright")->text().isEmpty());
     QVERIFY(label("Lizenz")->text().contains(QLatin1String("MIT-Lizenz")));
-    const QRect licence = label("Lizenz")->geometry();
-    QVERIFY(licence.top() >= label("Copyright")->y() + label("Copyright")->sizeHint().height());
-    QVERIFY(licence.left() >= 0 && licence.right() < 297 && licence.bottom() < 142);
-    QCOMPARE(box.findChild<QWidget*>(QStringLiteral("Panel"))->geometry(), QRect(16, 19, 297, 142));
+    const auto* panel = box.findChild<QWidget*>(QStringLiteral("Panel"));
+    QCOMPARE(panel->geometry(), QRect(16, 19, 297, 142));
+
+    // Every line's text is centred on the panel at its own height; the licence goes
+    // under the copyright, as high as that is.
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const auto* copyright = label("Copyright");
+    const struct
+    {
+        const char* name;
+        int top;
+    } lines[] = {{"Label1", 16},
+                 {"Version", 51},
+                 {"Label2", 88},
+                 {"Copyright", 104},
+                 {"Lizenz", copyright->y() + copyright->sizeHint().height() + 1}};
+    for (const auto& line : lines) {
+        const QLabel* shown = label(line.name);
+        const QFontMetrics metrics = shown->fontMetrics();
+        const QRect text =
+            QStyle::alignedRect(shown->layoutDirection(), shown->alignment(),
+                                QSize(metrics.horizontalAdvance(shown->text()), metrics.height()),
+                                shown->contentsRect().translated(shown->pos()));
+        QVERIFY2(qAbs((text.left() + text.width() / 2.0) - panel->width() / 2.0) <= 1.0,
+                 qPrintable(QStringLiteral("%1: text at %2, %3 wide")
+                                .arg(QLatin1String(line.name))
+                                .arg(text.left())
+                                .arg(text.width())));
+        QVERIFY2(shown->geometry().contains(text), line.name);
+        QCOMPARE(shown->y(), line.top);
+        QVERIFY2(shown->geometry().bottom() < panel->height(), line.name);
+    }
     QCOMPARE(box.OKButton().text(), QStringLiteral("OK"));
     QCOMPARE(box.OKButton().geometry(), QRect(232, 176, 81, 24));
     QVERIFY(box.OKButton().isDefault());

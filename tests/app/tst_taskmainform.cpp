@@ -164,6 +164,11 @@ void TestTaskMainForm::trayClicks()
 
     QCOMPARE(form.AenderungTimer().isActive(), !stopsBlinking);
     QCOMPARE(form.ShownPicture(), stopsBlinking ? Picture::Anfang : Picture::Ende);
+    // The icon shows that picture (the portrait has a brown frame), drawn at the size a
+    // panel at scale 2 asks for.
+    const QImage shown = form.TrayIcon().icon().pixmap(64).toImage();
+    QCOMPARE(shown.size(), QSize(64, 64));
+    QCOMPARE(shown.pixelColor(0, 32) == QColor(128, 64, 0), !stopsBlinking);
     QCOMPARE(form.RechtsPopupMenu().isVisible(), showsMenu);
     if (showsMenu)
         QCOMPARE(form.RechtsPopupMenu().pos(), QPoint(mouse.x(), mouse.y() - 20));

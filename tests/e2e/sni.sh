@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The tray icon on a panel that speaks StatusNotifierItem (Xfce's status tray) under a
 # session bus of its own: the program, started before the panel, registers once the
-# panel is there; the panel shows the program's menu on a right click; a left click
-# opens the notes window; a foreign change makes the panel's icon blink; the icon comes
-# back when the panel restarts; "Beenden" ends the program. Then on an XEmbed tray the
-# program pops its menu up itself, once, 20 pixels above the mouse.
+# panel is there and offers its picture at sizes above 32 pixels too; the panel shows
+# the program's menu on a right click; a left click opens the notes window; a foreign
+# change makes the panel's icon blink; the icon comes back when the panel restarts;
+# "Beenden" ends the program. Then on an XEmbed tray the program pops its menu up
+# itself, once, 20 pixels above the mouse.
 if [[ -z ${E2E_SESSION_BUS:-} ]]; then
     # The panel's settings daemon starts from the bus and takes its folders from the
     # bus's environment, so they are set before the bus starts.
@@ -71,6 +72,14 @@ panel_shows() { # <colour>: the tray window shows that colour
     e2e_shot "$E2E_TMP/panel.png" "$x" "$y" "$w" "$h"
     (($(e2e_count_colour "$E2E_TMP/panel.png" "$1") > 40))
 }
+# The pictures the item offers its host over the bus, one "width height" a line.
+offered_sizes() {
+    local item
+    item=$(items | head -n 1)
+    gdbus call --session --dest "${item%%/*}" --object-path /StatusNotifierItem --method \
+        org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem IconPixmap |
+        grep -oE "\([0-9]+, [0-9]+, (\[|b')" | grep -oE '[0-9]+, [0-9]+' | tr -d ,
+}
 menu_text() {
     local item service path
     item=$(items | head -n 1)
@@ -95,6 +104,11 @@ e2e_icon_of_pid "$ZETTLIX_PID" && e2e_fail "an XEmbed icon beside the StatusNoti
 menu=$(menu_text)
 [[ $menu == *"_Über ..."* && $menu == *"_Beenden"* ]] || e2e_fail "exported menu: $menu"
 e2e_wait 10 panel_shows '#00FFFF' || e2e_fail "the panel does not show the note pad"
+# A panel at a scale factor of 2 asks for more than 32 pixels; it finds them drawn at
+# that size, not only a 32 pixel picture to enlarge.
+sizes=$(offered_sizes)
+awk '$1 > 32 && $1 == $2 {found = 1} END {exit !found}' <<<"$sizes" ||
+    e2e_fail "no picture above 32 pixels offered: $(echo $sizes)"
 read -r tx ty tw th <<<"$(tray_window)"
 cx=$((tx + tw / 2))
 cy=$((ty + th / 2))
