@@ -21,15 +21,7 @@ sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
     INSERT INTO no_loe (Zeitmarke, Absender, Betref, Notiz, Privat)
     VALUES ('2026-12-13 08:00:00', '$me', 'Alt', 'Weg damit', 0)"
 
-heard="$E2E_TMP/heard"
-e2e_atspi_listen() { timeout 170 /usr/bin/python3 "$(dirname "$0")/atspi.py" listen; }
-e2e_atspi_listen >"$heard" 2>"$E2E_TMP/listen.log" &
-E2E_PIDS+=($!)
-e2e_wait 20 grep -q listening "$heard" || e2e_fail "no screen reader on the bus"
-# Whether the reader heard a line since mark $1 that matches the pattern $2.
-since() { tail -n +"$(($1 + 1))" "$heard"; }
-heard_since() { since "$1" | grep -q -- "$2"; }
-mark() { wc -l <"$heard"; }
+e2e_listen
 no_dialog() { ! e2e_atspi has dialog "$1"; }
 all_named() {
     local unnamed
@@ -39,54 +31,54 @@ all_named() {
 xdotool mousemove $((ICON_X + ICON_W / 2)) $((ICON_Y + ICON_H / 2)) click 1
 e2e_wait 10 e2e_atspi has tree Notizen || e2e_fail "no notes window"
 window=$(xdotool search --onlyvisible --name '^Zettlix$' | head -n 1)
-e2e_wait 10 heard_since 0 '|Notizen|\|^table cell|Zettlix|' || e2e_fail "the focus is not in the tree: $(cat "$heard")"
+e2e_wait 10 e2e_heard_since 0 '|Notizen|\|^table cell|Zettlix|' || e2e_fail "the focus is not in the tree: $(e2e_heard_after 0)"
 all_named "the notes window"
 
 # F8: the marked note, and who changed it, without a mouse.
-m=$(mark)
+m=$(e2e_heard_mark)
 xdotool key F8
-e2e_wait 10 heard_since "$m" '^table cell|Besprechung|neu von ' ||
-    e2e_fail "F8 did not say the change: $(since "$m")"
+e2e_wait 10 e2e_heard_since "$m" '^table cell|Besprechung|neu von ' ||
+    e2e_fail "F8 did not say the change: $(e2e_heard_after "$m")"
 
 # Tab goes round the window and comes back: no trap.
-m=$(mark)
+m=$(e2e_heard_mark)
 for _ in 1 2 3 4 5 6; do xdotool key Tab; done
-e2e_wait 10 heard_since "$m" '^text|Notiz|' || e2e_fail "Tab does not reach the text: $(since "$m")"
-e2e_wait 10 heard_since "$m" '^page tab' || e2e_fail "Tab does not reach the pages: $(since "$m")"
-e2e_wait 10 heard_since "$m" '^label|.*von anderen geändert' ||
-    e2e_fail "Tab does not reach the count: $(since "$m")"
+e2e_wait 10 e2e_heard_since "$m" '^text|Notiz|' || e2e_fail "Tab does not reach the text: $(e2e_heard_after "$m")"
+e2e_wait 10 e2e_heard_since "$m" '^page tab' || e2e_fail "Tab does not reach the pages: $(e2e_heard_after "$m")"
+e2e_wait 10 e2e_heard_since "$m" '^label|.*von anderen geändert' ||
+    e2e_fail "Tab does not reach the count: $(e2e_heard_after "$m")"
 
 # The bin: Tab into the grid and out again.
-m=$(mark)
+m=$(e2e_heard_mark)
 xdotool key ctrl+Next
 e2e_wait 10 e2e_atspi has table Papierkorb || e2e_fail "Ctrl+PgDn did not show the bin"
 all_named "the bin"
 for _ in 1 2 3 4; do
     xdotool key Tab
-    heard_since "$m" '^table cell|' && break
+    e2e_heard_since "$m" '^table cell|' && break
     sleep 0.3
 done
-e2e_wait 10 heard_since "$m" '^table cell|' || e2e_fail "Tab does not reach the grid: $(since "$m")"
-m=$(mark)
+e2e_wait 10 e2e_heard_since "$m" '^table cell|' || e2e_fail "Tab does not reach the grid: $(e2e_heard_after "$m")"
+m=$(e2e_heard_mark)
 xdotool key Tab
-e2e_wait 10 heard_since "$m" '^[a-z ]*|' || e2e_fail "Tab moved nowhere: $(since "$m")"
-since "$m" | grep -q '^table cell|' && e2e_fail "Tab stays in the grid: $(since "$m")"
-m=$(mark)
+e2e_wait 10 e2e_heard_since "$m" '^[a-z ]*|' || e2e_fail "Tab moved nowhere: $(e2e_heard_after "$m")"
+e2e_heard_after "$m" | grep -q '^table cell|' && e2e_fail "Tab stays in the grid: $(e2e_heard_after "$m")"
+m=$(e2e_heard_mark)
 xdotool key ctrl+Prior
-e2e_wait 10 heard_since "$m" '^tree|Notizen|\|^table cell|\(Zettlix\|Offentlich\|Einkauf\|Besprechung\)|' ||
-    e2e_fail "Ctrl+PgUp: the keys are not in the tree: $(since "$m")"
+e2e_wait 10 e2e_heard_since "$m" '^tree|Notizen|\|^table cell|\(Zettlix\|Offentlich\|Einkauf\|Besprechung\)|' ||
+    e2e_fail "Ctrl+PgUp: the keys are not in the tree: $(e2e_heard_after "$m")"
 
 # The rename editor says what it renames.
 xdotool key Home Down Down
-m=$(mark)
+m=$(e2e_heard_mark)
 xdotool key F2
-e2e_wait 10 heard_since "$m" '^text|Neuer Name für „' || e2e_fail "the rename editor is not heard: $(since "$m")"
+e2e_wait 10 e2e_heard_since "$m" '^text|Neuer Name für „' || e2e_fail "the rename editor is not heard: $(e2e_heard_after "$m")"
 xdotool key Escape
 
 # The dialogs.
-m=$(mark)
+m=$(e2e_heard_mark)
 xdotool key ctrl+n
-e2e_wait 10 heard_since "$m" '^text|Betreff|' || e2e_fail "Neu: the subject is not heard: $(since "$m")"
+e2e_wait 10 e2e_heard_since "$m" '^text|Betreff|' || e2e_fail "Neu: the subject is not heard: $(e2e_heard_after "$m")"
 all_named "Neu"
 xdotool key Escape
 e2e_wait 10 no_dialog Neu || e2e_fail "Escape did not close Neu"

@@ -38,6 +38,20 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def has_focus(node):
+    # Qt marks the current tab of a tab bar focused whether or not the bar has the focus:
+    # a focused object counts where its parent has the focus too or cannot take it.
+    state = node.getState()
+    if not (state.contains(pyatspi.STATE_FOCUSED) and state.contains(pyatspi.STATE_FOCUSABLE)
+            and showing(node)):
+        return False
+    parent = node.parent
+    if parent is None:
+        return True
+    state = parent.getState()
+    return state.contains(pyatspi.STATE_FOCUSED) or not state.contains(pyatspi.STATE_FOCUSABLE)
+
+
 def text_of(node):
     try:
         text = node.queryText()
@@ -87,9 +101,17 @@ def main():
         return
     app = application()
     if command == "focused":
-        for node, _ in walk(app):
-            if node.getState().contains(pyatspi.STATE_FOCUSED) and showing(node):
-                print("%s|%s" % (node.getRoleName(), node.name))
+        # In the active window first: an inactive window keeps its focused control. The
+        # deepest focused object: a tree is focused along with its current cell.
+        windows = sorted((w for w in app if w is not None),
+                         key=lambda w: not w.getState().contains(pyatspi.STATE_ACTIVE))
+        for window in windows:
+            found = None
+            for node, _ in walk(window):
+                if has_focus(node):
+                    found = node
+            if found is not None:
+                print("%s|%s" % (found.getRoleName(), found.name))
                 return
         sys.exit(1)
     if command == "text":

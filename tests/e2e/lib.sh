@@ -290,3 +290,18 @@ e2e_frame() {
     done
     e2e_geometry "$id"
 }
+
+# A screen reader's ears: what it hears as the focus moves, one "role|name|description"
+# a line, from e2e_listen on. e2e_heard_mark gives the place of now; e2e_heard_since
+# <mark> <pattern> is true once a line heard after it matches; e2e_heard_after <mark>
+# prints those lines.
+e2e_listen() {
+    E2E_HEARD="$E2E_TMP/heard"
+    timeout 600 /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" listen >"$E2E_HEARD" \
+        2>"$E2E_TMP/listen.log" &
+    E2E_PIDS+=($!)
+    e2e_wait 20 grep -q listening "$E2E_HEARD" || e2e_fail "no screen reader on the bus"
+}
+e2e_heard_mark() { wc -l <"$E2E_HEARD"; }
+e2e_heard_after() { tail -n +"$(($1 + 1))" "$E2E_HEARD"; }
+e2e_heard_since() { e2e_heard_after "$1" | grep -q -- "$2"; }
