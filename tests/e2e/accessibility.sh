@@ -4,9 +4,14 @@
 # what the reader hears as the focus moves (the focus starts in the tree, Tab goes round
 # the window and leaves the bin's grid, F8 goes to a marked note and says who changed
 # it, the rename editor says what it renames); "Neu", "Optionen" and "Über" the same.
+# accessibility.sh <zettlix> [<scale factor>]; with E2E_SHOT_DIR set, the window as F8
+# leaves it is kept there as keyboard-scale-<factor>.png.
 source "$(dirname "$0")/lib.sh"
 e2e_desktop_session "$@"
 ZETTLIX=$1
+SCALE=${2:-1}
+export QT_SCALE_FACTOR=$SCALE
+((${SCALE%.*} < 2)) || E2E_SCREEN=1600x1200
 
 e2e_start_desktop openbox
 e2e_start_zettlix "$ZETTLIX" zettlix
@@ -39,6 +44,11 @@ m=$(e2e_heard_mark)
 xdotool key F8
 e2e_wait 10 e2e_heard_since "$m" '^table cell|Besprechung|neu von ' ||
     e2e_fail "F8 did not say the change: $(e2e_heard_after "$m")"
+if [[ -n ${E2E_SHOT_DIR:-} ]]; then
+    sleep 0.5 # the repaint after the focus event
+    read -r fx fy fw fh <<<"$(e2e_frame "$window")"
+    e2e_shot "$E2E_SHOT_DIR/keyboard-scale-$SCALE.png" "$fx" "$fy" "$fw" "$fh"
+fi
 
 # Tab goes round the window and comes back: no trap.
 m=$(e2e_heard_mark)
