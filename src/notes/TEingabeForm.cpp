@@ -1,6 +1,7 @@
 #include "TEingabeForm.h"
 
 #include "Application.h"
+#include "CtrlTabTypesATab.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
 #include "Errors.h"
@@ -33,27 +34,6 @@ Widget* place(Widget* widget, const char* name, const QRect& geometry)
     widget->setGeometry(geometry);
     return widget;
 }
-
-// Tab moves on from the text to the next control, as the tab order says; Ctrl+Tab types
-// a tab into it.
-class CtrlTabTypesATab : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
-                static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\t"));
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at)
 {
@@ -107,6 +87,7 @@ TEingabeForm::TEingabeForm(QWidget* owner)
     betrefLabel->setBuddy(Betref);
     notizLabel->setBuddy(Notiz);
     Notiz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on from the text to the next control; Ctrl+Tab types a tab.
     Notiz->setTabChangesFocus(true);
     Notiz->installEventFilter(new CtrlTabTypesATab(Notiz));
 

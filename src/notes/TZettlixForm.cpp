@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "BinMarksModel.h"
 #include "BinSpokenModel.h"
+#include "CtrlTabTypesATab.h"
 #include "DatasetTableModel.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
@@ -378,6 +379,9 @@ void TZettlixForm::createPages()
     NotizMemo->setObjectName(QStringLiteral("NotizMemo"));
     NotizMemo->setAccessibleName(tr("Notiz"));
     NotizMemo->setReadOnly(true);
+    // Tab and Shift+Tab leave the text, also while it is edited; Ctrl+Tab types a tab then.
+    NotizMemo->setTabChangesFocus(true);
+    NotizMemo->installEventFilter(new CtrlTabTypesATab(NotizMemo));
     m_memoExitFilter = new MemoExitFilter(this);
     NotizMemo->installEventFilter(m_memoExitFilter);
 

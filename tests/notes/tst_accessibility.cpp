@@ -106,6 +106,8 @@ void TestAccessibility::keysLeaveEveryPartAndSwitchPages_data()
     const int ctrl = Qt::ControlModifier;
     QTest::newRow("Tab leaves the tree") << u"tree"_s << int(Qt::Key_Tab) << 0 << 0 << u"text"_s;
     QTest::newRow("Tab leaves the text") << u"text"_s << int(Qt::Key_Tab) << 0 << 0 << u""_s;
+    QTest::newRow("Shift+Tab leaves the text")
+        << u"text"_s << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 0 << u"tree"_s;
     QTest::newRow("Tab leaves the grid") << u"grid"_s << int(Qt::Key_Tab) << 0 << 1 << u""_s;
     QTest::newRow("Shift+Tab leaves the grid")
         << u"grid"_s << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 1 << u""_s;

@@ -152,6 +152,10 @@ void TestEditEnding::end(const QString& how)
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     } else if (how == u"Ctrl+Tab") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    } else if (how == u"Tab") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else if (how == u"Ctrl+PgDn") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
     } else if (how == u"Löschen by menu") {
         f->chooseMenuItem(w.LoeschenMenuItem);
     } else if (how == u"another note clicked") {
@@ -217,11 +221,14 @@ void TestEditEnding::everyWayAnEditEnds_data()
     row("Speichern by menu", "Speichern by menu", "", Typed, "browsing", u""_s);
     row("Ctrl+S", "Ctrl+S", "", Typed, "browsing", u""_s);
     row("Abbrechen", "Abbrechen", "", u"Brot"_s, "browsing", u"Brot"_s);
+    // Keys that leave the text keep the edit; Ctrl+Tab types a tab into it.
+    row("Tab", "Tab", "", u"Brot"_s, "editing", Typed);
+    row("Ctrl+Tab", "Ctrl+Tab", "", u"Brot"_s, "editing", Typed + u"\t"_s);
     // Nobody to ask: the words become a draft (below), offered back at the next start.
     row("SIGTERM", "SIGTERM", "", u"Brot"_s, "editing", Typed);
     // What would end it asks first; each answer does what it says.
     for (const char* how :
-         {"F5", "Aktualisieren of the tree", "click on the bin's tab", "Ctrl+Tab",
+         {"F5", "Aktualisieren of the tree", "click on the bin's tab", "Ctrl+PgDn",
           "Löschen by menu", "another note clicked", "rename by a click on the caption", "Ctrl+N",
           "close box", "Beenden in the window", "Beenden in the tray"}) {
         const QByteArray name(how);
