@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -48,6 +49,32 @@ const QDateTime Stamp(QDate(2026, 12, 14), QTime(9, 15, 0));
 QWidget* focused()
 {
     return QApplication::focusWidget();
+}
+
+// How much of a widget's outer two pixels, top and bottom, is in the selection colour.
+double framedShare(QWidget* widget)
+{
+    const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage picture = widget->grab().toImage();
+    int coloured = 0;
+    int all = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y : {0, 1, picture.height() - 2, picture.height() - 1}) {
+            ++all;
+            coloured += picture.pixelColor(x, y) == highlight;
+        }
+    return double(coloured) / all;
+}
+
+// The focus shows as a frame in the selection colour all round, and goes with it.
+void checkFocusFrame(QWidget* widget)
+{
+    widget->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focused(), widget);
+    QVERIFY2(framedShare(widget) > 0.9, qPrintable(QString::number(framedShare(widget))));
+    widget->clearFocus();
+    QTRY_VERIFY(!widget->hasFocus());
+    QVERIFY2(framedShare(widget) < 0.5, qPrintable(QString::number(framedShare(widget))));
 }
 
 } // namespace
@@ -151,35 +178,24 @@ void TestAccessibility::focusIsVisible_data()
     QTest::newRow("tree") << u"tree"_s;
     QTest::newRow("read-only text") << u"text"_s;
     QTest::newRow("grid") << u"grid"_s;
+    QTest::newRow("Neu's subject") << u"Neu subject"_s;
+    QTest::newRow("Neu's OK") << u"Neu OK"_s;
 }
 
-// The frame of the control that has the keyboard is drawn in the selection colour, all
-// round; without the focus it is not.
 void TestAccessibility::focusIsVisible()
 {
     QFETCH(QString, name);
     if (name == u"grid")
         goToBin();
-    QWidget* widget = part(name);
-    const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
-    const auto framed = [&] {
-        const QImage picture = widget->grab().toImage();
-        int coloured = 0;
-        int all = 0;
-        for (int x = 0; x < picture.width(); ++x)
-            for (int y : {0, 1, picture.height() - 2, picture.height() - 1}) {
-                ++all;
-                coloured += picture.pixelColor(x, y) == highlight;
-            }
-        return double(coloured) / all;
-    };
-    QTest::keyClick(focused(), Qt::Key_Tab);
-    widget->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(focused(), widget);
-    QVERIFY2(framed() > 0.9, qPrintable(QString::number(framed())));
-    widget->clearFocus();
-    QTRY_VERIFY(!widget->hasFocus());
-    QVERIFY2(framed() < 0.5, qPrintable(QString::number(framed())));
+    if (name.startsWith(u"Neu")) {
+        TEingabeForm dialog(&f->form());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        checkFocusFrame(name.endsWith(u"OK") ? static_cast<QWidget*>(dialog.OKButton)
+                                             : dialog.Betref);
+        return;
+    }
+    checkFocusFrame(part(name));
 }
 
 // Where the grid paints "(MEMO)" and "False", a screen reader hears the text and "nein".

@@ -34,12 +34,18 @@ void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // A line edit's own sign of the focus is a thin line in a paler colour.
+    if (element == PE_FrameLineEdit && (option->state & State_HasFocus))
+        drawFocusFrame(painter, option->rect, option->palette);
 }
 
 void FocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const
 {
     QProxyStyle::drawControl(element, option, painter, widget);
+    // A button's: its outline, in a paler colour.
+    if (element == CE_PushButtonBevel && (option->state & State_HasFocus))
+        drawFocusFrame(painter, option->rect, option->palette);
     // A view or a text: its frame shows that the keys act inside it, whether or not it
     // shows a cursor or a current row.
     if (element == CE_ShapedFrame && (option->state & State_HasFocus) &&
