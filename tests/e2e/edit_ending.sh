@@ -21,19 +21,11 @@ memo_is() { [[ $(e2e_atspi text Notiz) == "$1" ]]; }
 asked() { e2e_atspi says "Ihre Änderungen an der Notiz „Einkauf“ sind nicht gespeichert."; }
 not_asked() { ! asked; }
 focus_in_text() { [[ $(e2e_atspi focused) == "text|Notiz" ]]; }
-window() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Zettlix$' 2>/dev/null); do
-        xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' || { echo "$id"; return; }
-    done
-}
-window_shown() { [[ -n $(window) ]]; }
-window_gone() { [[ -z $(window) ]]; }
 
 e2e_icon_of_pid "$ZETTLIX_PID"
 xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
-e2e_wait 20 window_shown || e2e_fail "no notes window"
-read -r wx wy _ _ <<<"$(e2e_geometry "$(window)")"
+e2e_wait 20 e2e_notes_window_shown || e2e_fail "no notes window"
+read -r wx wy _ _ <<<"$(e2e_geometry "$(e2e_notes_window)")"
 e2e_select_row $((wx + 80)) $((wy + 123))
 xdotool mousemove $((wx + 59 + 12)) $((wy + 36)) click 1
 e2e_wait 10 focus_in_text || e2e_fail "Ändern did not put the keyboard into the text"
@@ -47,7 +39,7 @@ e2e_wait 10 asked || e2e_fail "Alt+F4 did not ask"
 xdotool key Escape
 e2e_wait 10 not_asked || e2e_fail "the question stays"
 e2e_wait 10 focus_in_text || e2e_fail "the keyboard is not back in the text"
-window_shown || e2e_fail "the window closed"
+e2e_notes_window_shown || e2e_fail "the window closed"
 memo_is "Brot getippt" || e2e_fail "the words are gone: $(e2e_atspi text Notiz)"
 
 # F5 asks too; Escape again, and the words stay where they were typed.

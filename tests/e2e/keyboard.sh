@@ -42,14 +42,12 @@ count() { sql "SELECT count(*) FROM $1 WHERE \"Betref\" = '$2'"; }
 text_of() { sql "SELECT \"Notiz\" FROM notiz WHERE \"Betref\" = '$1'"; }
 is() { [[ $("${@:2}") == "$1" ]]; }
 focused_is() { [[ $(e2e_atspi focused) == "$1" ]]; }
-window() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Zettlix$' 2>/dev/null); do
-        xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' || { echo "$id"; return; }
-    done
+focus_in_grid() { [[ $(e2e_atspi focused) == table\ cell\|* ]]; }
+active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$(e2e_notes_window)" ]]; }
+focus_in_tree() {
+    case $(e2e_atspi focused) in "tree|Notizen" | "table cell|"*) return 0 ;; esac
+    return 1
 }
-window_shown() { [[ -n $(window) ]]; }
-window_gone() { [[ -z $(window) ]]; }
 dialog_shown() { e2e_atspi has dialog "$1"; }
 no_dialog() { ! dialog_shown "$1"; }
 # Chooses from the window's menu bar: the menu's key with Alt, then the item's key.
@@ -67,16 +65,10 @@ go_to() {
 
 # A second start opens the running copy's window, with the keys in the tree.
 "$ZETTLIX" >/dev/null 2>&1 || e2e_fail "the second start failed"
-e2e_wait 20 window_shown || e2e_fail "no notes window"
+e2e_wait 20 e2e_notes_window_shown || e2e_fail "no notes window"
 e2e_wait 10 e2e_atspi has tree Notizen || e2e_fail "the window is not on the accessibility bus"
-focus_in_grid() { [[ $(e2e_atspi focused) == table\ cell\|* ]]; }
-active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$(window)" ]]; }
-focus_in_tree() {
-    case $(e2e_atspi focused) in "tree|Notizen" | "table cell|"*) return 0 ;; esac
-    return 1
-}
 e2e_wait 10 focus_in_tree || e2e_fail "the keys are not in the tree: $(e2e_atspi focused)"
-e2e_wait 10 active || e2e_fail "the window is not active: $(xdotool getactivewindow) vs $(window)"
+e2e_wait 10 active || e2e_fail "the window is not active: $(xdotool getactivewindow) vs $(e2e_notes_window)"
 
 # Neu: the subject has the keys; Tab to the text, Tab to OK, Return.
 xdotool key ctrl+n
@@ -162,6 +154,6 @@ e2e_wait 10 no_dialog Info || e2e_fail "Return did not close the About box"
 
 # Beenden closes the window; the program stays in the tray.
 menu alt+z b
-e2e_wait 10 window_gone || e2e_fail "Beenden did not close the window"
+e2e_wait 10 e2e_notes_window_gone || e2e_fail "Beenden did not close the window"
 kill -0 "$ZETTLIX_PID" || e2e_fail "the program ended"
 echo "PASS: every command by keys ($ENGINE)"

@@ -305,3 +305,14 @@ e2e_listen() {
 e2e_heard_mark() { wc -l <"$E2E_HEARD"; }
 e2e_heard_after() { tail -n +"$(($1 + 1))" "$E2E_HEARD"; }
 e2e_heard_since() { e2e_heard_after "$1" | grep -q -- "$2"; }
+
+# The notes window: of the windows named "Zettlix" (a message box has the same name) the
+# one that is no dialog of another. Its id, or nothing.
+e2e_notes_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Zettlix$' 2>/dev/null); do
+        xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' || { echo "$id"; return; }
+    done
+}
+e2e_notes_window_shown() { [[ -n $(e2e_notes_window) ]]; }
+e2e_notes_window_gone() { [[ -z $(e2e_notes_window) ]]; }

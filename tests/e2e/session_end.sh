@@ -18,21 +18,12 @@ stored() { sqlite3 -cmd ".timeout 10000" "$db" "SELECT \"Notiz\" FROM notiz WHER
 stored_is() { [[ $(stored "$1") == "$2" ]]; }
 memo_is() { [[ $(e2e_atspi text Notiz) == "$1" ]]; }
 says() { e2e_atspi says "$1"; }
-# The notes window: of the windows named "Zettlix" (a message box has the same name) the
-# one that is no dialog of another.
-window() {
-    local id
-    for id in $(xdotool search --onlyvisible --name '^Zettlix$' 2>/dev/null); do
-        xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' || { echo "$id"; return; }
-    done
-}
-window_shown() { [[ -n $(window) ]]; }
 drafts() { cat "$XDG_STATE_HOME"/zettlix/drafts-*.json 2>/dev/null; }
 open_window() {
     e2e_icon_of_pid "$ZETTLIX_PID" || e2e_fail "no icon"
     xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((ICON_Y + ICON_H / 2))" click 1
-    e2e_wait 20 window_shown || e2e_fail "no notes window"
-    read -r wx wy _ _ <<<"$(e2e_geometry "$(window)")"
+    e2e_wait 20 e2e_notes_window_shown || e2e_fail "no notes window"
+    read -r wx wy _ _ <<<"$(e2e_geometry "$(e2e_notes_window)")"
 }
 # Ändern on "Einkauf", and words typed at the end of its text: type_into_einkauf <its text>
 type_into_einkauf() {
@@ -79,7 +70,7 @@ e2e_wait 10 stored_is Einkauf "Brot getippt" || e2e_fail "the words were not sav
 [[ -z $(drafts) ]] || e2e_fail "the draft stays after the save"
 
 # SIGHUP with a new note begun.
-xdotool windowfocus --sync "$(window)" key ctrl+n
+xdotool windowfocus --sync "$(e2e_notes_window)" key ctrl+n
 e2e_wait 10 xdotool search --onlyvisible --name '^Neu$' || e2e_fail "no new-note dialog"
 xdotool type "Angefangen"
 kill -HUP "$ZETTLIX_PID"
