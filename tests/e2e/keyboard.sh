@@ -90,8 +90,21 @@ xdotool type " und Milch"
 xdotool key ctrl+s
 e2e_wait 10 is "Brot und Milch" text_of Einkauf || e2e_fail "Ctrl+S did not store: $(text_of Einkauf)"
 
-# Rename with F2.
+# Abbrechen from the menu throws the typed words away, as asked.
 e2e_wait 10 focus_in_tree || e2e_fail "Speichern did not put the keys into the tree"
+go_to Ein Einkauf
+menu alt+b adiaeresis
+e2e_wait 10 focused_is "text|Notiz" || e2e_fail "Ändern: the keys are not in the text: $(e2e_atspi focused)"
+xdotool key ctrl+End
+xdotool type " und weg"
+e2e_wait 10 is "Brot und Milch und weg" e2e_atspi text Notiz || e2e_fail "typed: $(e2e_atspi text Notiz)"
+menu alt+b b
+e2e_wait 10 is "Brot und Milch" e2e_atspi text Notiz || e2e_fail "Abbrechen: $(e2e_atspi text Notiz)"
+is "Brot und Milch" text_of Einkauf || e2e_fail "Abbrechen stored: $(text_of Einkauf)"
+
+# Rename with F2.
+xdotool key shift+Tab
+e2e_wait 10 focus_in_tree || e2e_fail "Shift+Tab did not put the keys into the tree: $(e2e_atspi focused)"
 go_to Ein Einkauf
 m=$(e2e_heard_mark)
 xdotool key F2
