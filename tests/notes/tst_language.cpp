@@ -2,8 +2,10 @@
 #include "NotesFixture.h"
 #include "TEingabeForm.h"
 #include "TOptionForm.h"
+#include "Errors.h"
 #include "TopicMarks.h"
 #include "Translations.h"
+#include "ZettlixFormShared.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -154,6 +156,14 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage()
     QCOMPARE(bin->data(bin->index(0, 0)).toString(), date);
     const QString hint = TopicMarks::hintOf({JournalEntry::Kind::Deleted, u"anna"_s, Stamp});
     QVERIFY2(hint.endsWith(date), qPrintable(hint));
+
+    // What the window adds to a message of the data layer speaks the interface's language.
+    const QString kept =
+        zettlixform::keptOnClipboard(EDBEngineError::recordChanged(), u"Wörter"_s).message();
+    QVERIFY2(kept.endsWith(translations.language() == UiLanguage::English
+                               ? u"Your text is on the clipboard."_s
+                               : u"Ihr Text ist in der Zwischenablage."_s),
+             qPrintable(kept));
 
     if (translations.language() != UiLanguage::English)
         return;
