@@ -734,7 +734,7 @@ void TZettlixForm::NaechsteAenderungClick(QObject*)
     if (onNotesPage()) {
         const QModelIndex next = TopikListe->Model().nextMarked(TopicsTreeView->currentIndex());
         if (!next.isValid()) {
-            app().setHint(tr("Keine Notiz ist von anderen geändert."));
+            HilfeStatusBar->showMessage(tr("Keine Notiz ist von anderen geändert."));
             return;
         }
         TopicsTreeView->setFocus(Qt::ShortcutFocusReason);
@@ -748,7 +748,7 @@ void TZettlixForm::NaechsteAenderungClick(QObject*)
     const QModelIndex current = PapierkorbDBGrid->currentIndex();
     const int next = m_binMarks->nextMarked(current.isValid() ? current.row() : -1);
     if (next < 0) {
-        app().setHint(tr("Keine Notiz ist von anderen gelöscht."));
+        HilfeStatusBar->showMessage(tr("Keine Notiz ist von anderen gelöscht."));
         return;
     }
     PapierkorbDBGrid->setFocus(Qt::ShortcutFocusReason);
@@ -778,8 +778,10 @@ void TZettlixForm::TopicsTreeViewChange(QObject*)
         }
     }
     TopikListe->ShowSelected();
-    // Who changed the note, for a user who came by keys: the mouse's hint says so too.
-    app().setHint(TopicsTreeView->currentIndex().data(Qt::AccessibleDescriptionRole).toString());
+    // Who changed the note, for a user who came by keys, as the mouse's hint says it too;
+    // the status bar shows it, not the program's hint, which tells of errors as well.
+    HilfeStatusBar->showMessage(
+        TopicsTreeView->currentIndex().data(Qt::AccessibleDescriptionRole).toString());
 }
 
 void TZettlixForm::NeuZettlix(QObject*)
