@@ -79,6 +79,14 @@ BEGIN
     ELSIF TG_OP = 'UPDATE' THEN
         note := NEW;
         what := 'changed';
+        -- A public note made private leaves the others' view: they read that as its old
+        -- self gone, since the entry of its new self is hidden from them. (Its sender and
+        -- time stamp never change.)
+        IF NOT OLD."Privat" AND NEW."Privat" THEN
+            INSERT INTO public.zettlix_journal (at, kind, "Zeitmarke", "Absender", "Betref", "Privat", who)
+                VALUES (pg_catalog.timezone('UTC', pg_catalog.now()), 'deleted', OLD."Zeitmarke",
+                        OLD."Absender", OLD."Betref", OLD."Privat", session_user);
+        END IF;
     ELSE
         note := NEW;
         what := CASE WHEN EXISTS (SELECT FROM public.no_loe b
@@ -97,6 +105,10 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
+
+-- The program reads the journal alone, without counting the notes, where it tells every
+-- change a user may see.
+COMMENT ON FUNCTION public.zettlix_journal_note() IS 'zettlix journal rules 2: tells every change a user may see';
 
 -- A writer takes its tables' counter rows before it writes, so that it knows the counts
 -- of its own commit exactly; one that writes both tables takes them in the order of their

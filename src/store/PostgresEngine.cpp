@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "UserName.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -131,6 +132,17 @@ void PostgresEngine::afterOpen(Session& session)
                                             "logged in as \"%3\"; Zettlix writes notes only "
                                             "under a name the database can vouch for")
                                  .arg(session.location().describe(), databaseUser, loginName));
+    // Rules laid by an older zettlix-pg-setup hide from the others a note made private:
+    // the notes are counted then, at every refresh.
+    m_journalComplete = false;
+    if (query.exec(QStringLiteral(
+            "SELECT pg_catalog.obj_description('public.zettlix_journal_note()'::regprocedure, "
+            "'pg_proc')")) &&
+        query.next()) {
+        static const QRegularExpression rules(QStringLiteral("^zettlix journal rules (\\d+):"));
+        const QRegularExpressionMatch match = rules.match(query.value(0).toString());
+        m_journalComplete = match.hasMatch() && match.captured(1).toInt() >= CompleteJournalRules;
+    }
 }
 
 bool PostgresEngine::mayWriteForEveryone(Session& session) const

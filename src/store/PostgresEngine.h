@@ -16,6 +16,8 @@ class PostgresEngine final : public Engine
 {
 public:
     static constexpr int SchemaVersion = 3;
+    // The journal's rules that tell every change a user may see, as their comment says.
+    static constexpr int CompleteJournalRules = 2;
     static constexpr const char* Channel = "zettlix_changes";
     // How long libpq waits for a server to answer a connection, unless the alias says.
     static constexpr int ConnectTimeoutSeconds = 10;
@@ -28,7 +30,8 @@ public:
     void afterOpen(Session& session) override;
     QString openFailure(const QString& driverText, const DatabaseLocation& location) const override;
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
-    bool journalShowsEveryChange() const override { return false; }
+    // Where the server's rules journal a note that leaves the others' view (rules 2 on).
+    bool journalShowsEveryChange() const override { return m_journalComplete; }
     QString beginReadSql() const override
     {
         return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
@@ -71,6 +74,7 @@ private:
     bool m_hinted = true;
     QElapsedTimer m_lastRetry;
     int m_retryPauseMs = 0;
+    bool m_journalComplete = false;
 };
 
 } // namespace zettlix

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void refreshEqualsAFullReadAfterRandomChanges();
+    void aNoteMadePrivateLeavesByTheJournal();
 
 private:
     QString shown() const;
@@ -177,9 +178,30 @@ void TestTopicTree::refreshEqualsAFullReadAfterRandomChanges()
         TopikListe->RebuildAll();
         QCOMPARE(refreshed, shown());
     }
-    // Most refreshes read only what changed; some had to read all (a note made private
-    // under the other user's eyes shows only in the counts).
+    // Most refreshes read only what changed; some had to read all (many changes at once).
     QVERIFY2(partial >= rounds / 2, qPrintable(QString::number(partial)));
+}
+
+// anna makes her public note private: the journal tells the user, whose refresh reads
+// only that and no longer lists the note.
+void TestTopicTree::aNoteMadePrivateLeavesByTheJournal()
+{
+    TestDatabase::writeAsProgram(
+        *m_anna,
+        {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-14 11:00:00', 'anna', 'Geheim', 'g', FALSE))"_s
+             .arg(Columns)});
+    QTreeView* tree = f->form().TopicsTreeView;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F5);
+    QVERIFY(f->treeText().contains(u"Geheim"_s));
+    TestDatabase::writeAsProgram(
+        *m_anna, {uR"(UPDATE notiz SET "Privat" = TRUE WHERE "Betref" = 'Geheim')"_s});
+    QTest::keyClick(tree, Qt::Key_F5);
+    QVERIFY(TopikListe->LastRebuildWasPartial());
+    QVERIFY2(!f->treeText().contains(u"Geheim"_s), qPrintable(f->treeText()));
+    const QString refreshed = shown();
+    TopikListe->RebuildAll();
+    QCOMPARE(refreshed, shown());
 }
 
 QTEST_MAIN(TestTopicTree)
