@@ -34,6 +34,7 @@
 #include "ZettlixFormShared.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -437,11 +438,16 @@ void TZettlixForm::createPageKeys()
         connect(action, &QAction::triggered, this, [this, step] {
             const int count = ZettlixPageControl->count();
             const int target = (ZettlixPageControl->currentIndex() + step + count) % count;
+            QWidget* list =
+                target == ZettlixPage ? static_cast<QWidget*>(TopicsTreeView) : PapierkorbDBGrid;
+            // The keys go straight to the page's list, given to it before its page shows: a
+            // control hidden with the old page would hand them on to the next one first,
+            // and a screen reader read that out.
+            list->setFocus(Qt::TabFocusReason);
             ZettlixPageControl->setCurrentIndex(target);
             // Unless the user chose to go on with an edit.
             if (ZettlixPageControl->currentIndex() == target)
-                (target == ZettlixPage ? static_cast<QWidget*>(TopicsTreeView) : PapierkorbDBGrid)
-                    ->setFocus(Qt::TabFocusReason);
+                list->setFocus(Qt::TabFocusReason);
         });
         addAction(action);
     };
@@ -499,12 +505,8 @@ void TZettlixForm::FormCreate()
                     dispatch(this,
                              [this, current] { PapierkorbDBGridRowChanged(current.row()); })();
             });
-    connect(m_binModel.get(), &DatasetTableModel::currentRowChanged, this, [this](int row) {
-        const QModelIndex current = PapierkorbDBGrid->currentIndex();
-        if (row >= 0 && (!current.isValid() || current.row() != row))
-            PapierkorbDBGrid->setCurrentIndex(
-                m_binSpoken->index(row, current.isValid() ? current.column() : 0));
-    });
+    connect(m_binModel.get(), &DatasetTableModel::currentRowChanged, this,
+            [this] { showCurrentBinRow(); });
 
     // The values are applied as they stand, but the window is never larger than its
     // screen: a size of two thousand million pixels would take the machine down.
@@ -691,6 +693,21 @@ void TZettlixForm::ZettlixPageControlChange(QObject*)
         ZettlixPageControl->setCurrentIndex(ZettlixPage);
         NotizMemo->setFocus();
     }
+    if (!onNotesPage())
+        showCurrentBinRow();
+}
+
+void TZettlixForm::showCurrentBinRow()
+{
+    // Only on the shown page: a grid tells a screen reader of its current cell as the
+    // focus, whether or not it has it, and would read out a row of the hidden bin.
+    if (!PapierkorbDBGrid->isVisible())
+        return;
+    const int row = m_binModel->currentRow();
+    const QModelIndex current = PapierkorbDBGrid->currentIndex();
+    if (row >= 0 && (!current.isValid() || current.row() != row))
+        PapierkorbDBGrid->setCurrentIndex(
+            m_binSpoken->index(row, current.isValid() ? current.column() : 0));
 }
 
 void TZettlixForm::enableForPage()

@@ -172,6 +172,7 @@ private:
     QSize availableSize() const;
     bool onNotesPage() const;
     void enableForPage();
+    void showCurrentBinRow();
 
     NotifyEvent m_savedOnHint;
     QMetaObject::Connection m_treeChange;

@@ -140,8 +140,8 @@ QString TopicMarks::hintOf(const SeenChanges::Change& change)
     }
     return tr("%1 von %2 am %3")
         .arg(what, change.who.isEmpty() ? tr("unbekannt") : change.who,
-             // As the bin and the new-note dialog write times: one form per locale.
-             dateTimeToText(change.at.toLocalTime()));
+             // As the bin writes times, but to the minute, which is all a mark keeps.
+             dateTimeToMinuteText(change.at.toLocalTime()));
 }
 
 QString TopicMarks::cachedHintOf(const SeenChanges::Change& change)

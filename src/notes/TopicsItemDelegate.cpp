@@ -1,5 +1,6 @@
 #include "TopicsItemDelegate.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace zettlix {
@@ -22,6 +23,19 @@ void TopicsItemDelegate::commitEditor(QWidget* editor)
 {
     Q_EMIT commitData(editor);
     Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool TopicsItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            commitEditor(editor);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void TopicsItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,

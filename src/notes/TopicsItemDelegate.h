@@ -27,6 +27,11 @@ public:
                           const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
+
+protected:
+    // Tab and Shift+Tab keep what was typed and close the editor; they open none on the
+    // next node, which would keep the keys in the tree's editors for ever.
+    bool eventFilter(QObject* object, QEvent* event) override;
 };
 
 } // namespace zettlix

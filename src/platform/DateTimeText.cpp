@@ -284,6 +284,26 @@ const CompiledFormats& compiledFormats(const QLocale& locale)
 
 } // namespace
 
+QString minuteTimeFormat(const QLocale& locale)
+{
+    // The long form without its seconds and the separator before them.
+    auto pieces = splitFormat(longTimeFormat(locale));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].isField || pieces[i].text.front() != u's')
+            continue;
+        pieces.removeAt(i);
+        if (i > 0 && !pieces[i - 1].isField)
+            pieces.removeAt(i - 1);
+        break;
+    }
+    return joinFormat(pieces);
+}
+
+QString dateTimeToMinuteText(const QDateTime& value, const QLocale& locale)
+{
+    return locale.toString(value, shortDateFormat(locale) + u' ' + minuteTimeFormat(locale));
+}
+
 QString dateTimeToText(const QDateTime& value, const QLocale& locale)
 {
     const CompiledFormats& formats = compiledFormats(locale);

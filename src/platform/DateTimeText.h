@@ -16,6 +16,11 @@ QString longTimeFormat(const QLocale& locale = QLocale());
 
 QString dateTimeToText(const QDateTime& value, const QLocale& locale = QLocale());
 
+// The same form to the minute, for a time that is known to the minute only: the short
+// date and the long time without its seconds.
+QString minuteTimeFormat(const QLocale& locale = QLocale());
+QString dateTimeToMinuteText(const QDateTime& value, const QLocale& locale = QLocale());
+
 // The inverse: accepts a date alone (midnight) or a date and a time. A two-digit year
 // lies in the current century. Throws zettlix::Exception when the text does not convert.
 QDateTime textToDateTime(const QString& text, const QLocale& locale = QLocale());

@@ -58,21 +58,33 @@ e2e_wait 10 e2e_heard_since "$m" '^page tab' || e2e_fail "Tab does not reach the
 e2e_wait 10 e2e_heard_since "$m" '^label|.*von anderen geändert' ||
     e2e_fail "Tab does not reach the count: $(e2e_heard_after "$m")"
 
-# The bin: Tab into the grid and out again.
+# The bin: Ctrl+PgDn goes straight into the grid, heard as nothing else on the way; Tab
+# out of it and back.
+m=$(e2e_heard_mark)
+xdotool key shift+Tab
+e2e_wait 10 e2e_heard_since "$m" '^text|Notiz|' || e2e_fail "Shift+Tab: $(e2e_heard_after "$m")"
 m=$(e2e_heard_mark)
 xdotool key ctrl+Next
 e2e_wait 10 e2e_atspi has table Papierkorb || e2e_fail "Ctrl+PgDn did not show the bin"
+e2e_wait 10 e2e_heard_since "$m" '^table cell|' || e2e_fail "Ctrl+PgDn: not in the grid: $(e2e_heard_after "$m")"
+[[ $(e2e_heard_after "$m" | head -n 1) == "table cell|"* ]] ||
+    e2e_fail "Ctrl+PgDn passed by other controls: $(e2e_heard_after "$m")"
 all_named "the bin"
+m=$(e2e_heard_mark)
+xdotool key shift+Tab
+e2e_wait 10 e2e_heard_since "$m" '^[a-z ]*|' || e2e_fail "Shift+Tab moved nowhere: $(e2e_heard_after "$m")"
+m=$(e2e_heard_mark)
+in_grid='^table cell|\|^table|Papierkorb|'
 for _ in 1 2 3 4; do
     xdotool key Tab
-    e2e_heard_since "$m" '^table cell|' && break
+    e2e_heard_since "$m" "$in_grid" && break
     sleep 0.3
 done
-e2e_wait 10 e2e_heard_since "$m" '^table cell|' || e2e_fail "Tab does not reach the grid: $(e2e_heard_after "$m")"
+e2e_wait 10 e2e_heard_since "$m" "$in_grid" || e2e_fail "Tab does not reach the grid: $(e2e_heard_after "$m")"
 m=$(e2e_heard_mark)
 xdotool key Tab
 e2e_wait 10 e2e_heard_since "$m" '^[a-z ]*|' || e2e_fail "Tab moved nowhere: $(e2e_heard_after "$m")"
-e2e_heard_after "$m" | grep -q '^table cell|' && e2e_fail "Tab stays in the grid: $(e2e_heard_after "$m")"
+e2e_heard_after "$m" | grep -q "$in_grid" && e2e_fail "Tab stays in the grid: $(e2e_heard_after "$m")"
 m=$(e2e_heard_mark)
 xdotool key ctrl+Prior
 e2e_wait 10 e2e_heard_since "$m" '^tree|Notizen|\|^table cell|\(Zettlix\|Offentlich\|Einkauf\|Besprechung\)|' ||
@@ -84,6 +96,12 @@ m=$(e2e_heard_mark)
 xdotool key F2
 e2e_wait 10 e2e_heard_since "$m" '^text|Neuer Name für „' || e2e_fail "the rename editor is not heard: $(e2e_heard_after "$m")"
 xdotool key Escape
+
+# A note deleted on the notes page moves the hidden bin, which says nothing of it.
+m=$(e2e_heard_mark)
+e2e_menu "$ZETTLIX_PID" "$window" alt+b l
+e2e_wait 10 e2e_heard_since "$m" '^table cell|Zettlix|' || e2e_fail "Löschen: $(e2e_heard_after "$m")"
+e2e_heard_after "$m" | grep -q '^table cell|[0-9]' && e2e_fail "the hidden bin was heard: $(e2e_heard_after "$m")"
 
 # The dialogs.
 m=$(e2e_heard_mark)

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void focusIsVisible();
     void binCellsAreReadAsWords();
     void newNoteFieldsAreNamedByTheirLabels();
+    void tabLeavesTheRenameEditor();
 
 private:
     QWidget* part(const QString& name) const;
@@ -242,6 +243,24 @@ void TestAccessibility::newNoteFieldsAreNamedByTheirLabels()
     QCOMPARE(name(dialog.Betref), u"Betreff"_s);
     QCOMPARE(name(dialog.Notiz), u"Notiz"_s);
     QCOMPARE(name(dialog.Privat), u"Privat"_s);
+}
+
+// Tab keeps the name typed and closes the editor, opening none on the next note; the
+// next Tab leaves the tree.
+void TestAccessibility::tabLeavesTheRenameEditor()
+{
+    f->clickNode(u"Einkauf"_s);
+    QTreeView* tree = f->form().TopicsTreeView;
+    QTest::keyClick(tree, Qt::Key_F2);
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(focused()));
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focused(), u"Wocheneinkauf"_s);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QTRY_COMPARE(focused(), tree);
+    QTRY_COMPARE(f->currentCaption(), u"Wocheneinkauf"_s);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QTRY_COMPARE(focused(), f->form().NotizMemo);
+    QVERIFY(!tree->findChild<QLineEdit*>() || !tree->findChild<QLineEdit*>()->isVisible());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -1,8 +1,8 @@
 #include "AboutBox.h"
+#include "Errors.h"
 #include "NotesFixture.h"
 #include "TEingabeForm.h"
 #include "TOptionForm.h"
-#include "Errors.h"
 #include "TopicMarks.h"
 #include "Translations.h"
 #include "ZettlixFormShared.h"
@@ -155,7 +155,8 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage()
         QCOMPARE(bin->headerData(column, Qt::Horizontal).toString(), binHeaders[column]);
     QCOMPARE(bin->data(bin->index(0, 0)).toString(), date);
     const QString hint = TopicMarks::hintOf({JournalEntry::Kind::Deleted, u"anna"_s, Stamp});
-    QVERIFY2(hint.endsWith(date), qPrintable(hint));
+    // A mark keeps its time to the minute, and says no more.
+    QVERIFY2(hint.endsWith(date.chopped(3)), qPrintable(hint));
 
     // What the window adds to a message of the data layer speaks the interface's language.
     const QString kept =
