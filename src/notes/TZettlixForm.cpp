@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "BinMarksModel.h"
 #include "BinSpokenModel.h"
+#include "ContextMenuOpener.h"
 #include "CtrlTabTypesATab.h"
 #include "DatasetTableModel.h"
 #include "DateTimeText.h"
@@ -351,14 +352,11 @@ void TZettlixForm::createPages()
     TopicsTreeView->setAcceptDrops(false);
     TopicsTreeView->setEditTriggers(QAbstractItemView::SelectedClicked |
                                     QAbstractItemView::EditKeyPressed);
-    TopicsTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     // A marked note's hint (who changed it, and when) shows in the status bar as well.
     TopicsTreeView->setMouseTracking(true);
     connect(TopicsTreeView, &QAbstractItemView::entered, this,
             [](const QModelIndex& node) { app().setHint(node.data(Qt::ToolTipRole).toString()); });
-    connect(TopicsTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ZettlixPopupMenu->popup(TopicsTreeView->viewport()->mapToGlobal(at));
-    });
+    new ContextMenuOpener(*TopicsTreeView, *ZettlixPopupMenu);
     auto* delegate = new TopicsItemDelegate(TopicsTreeView);
     delegate->onEditing = [this](const QModelIndex& node) {
         bool allowEdit = true;
@@ -415,10 +413,7 @@ void TZettlixForm::createPages()
     PapierkorbDBGrid->setEditTriggers(QAbstractItemView::AnyKeyPressed |
                                       QAbstractItemView::DoubleClicked |
                                       QAbstractItemView::EditKeyPressed);
-    PapierkorbDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PapierkorbDBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PapierkorbPopupMenu->popup(PapierkorbDBGrid->viewport()->mapToGlobal(at));
-    });
+    new ContextMenuOpener(*PapierkorbDBGrid, *PapierkorbPopupMenu);
     PapierkorbDBGrid->installEventFilter(new GridKeyFilter(this));
     binLayout->addWidget(PapierkorbDBGrid);
     ZettlixPageControl->addTab(PapierKorbTabSheet, tr("Papierkorb"));

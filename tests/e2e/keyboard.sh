@@ -125,9 +125,11 @@ e2e_wait 10 is 1 count no_loe Wocheneinkauf || e2e_fail "Löschen did not move t
 xdotool key ctrl+Next
 e2e_wait 10 e2e_atspi has table Papierkorb || e2e_fail "Ctrl+PgDn did not show the bin"
 e2e_wait 10 focus_in_grid || e2e_fail "the keys are not in the grid: $(e2e_atspi focused)"
-# The bin's context menu opens by the menu key too.
+# The bin's context menu opens by the menu key too, standing on its first command.
+m=$(e2e_heard_mark)
 xdotool key Menu
 e2e_wait 10 e2e_menu_shown "$ZETTLIX_PID" || e2e_fail "no context menu by the menu key"
+e2e_wait 10 e2e_heard_since "$m" '^menu item|Löschen|' || e2e_fail "the menu is not heard: $(e2e_heard_after "$m")"
 xdotool key Escape
 e2e_wait 10 e2e_no_menu_shown "$ZETTLIX_PID" || e2e_fail "Escape did not close the context menu"
 menu alt+b w
