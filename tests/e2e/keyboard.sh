@@ -55,7 +55,7 @@ menu() {
     xdotool key "$1"
     e2e_wait 10 e2e_menu_shown "$ZETTLIX_PID" || e2e_fail "the menu $1 did not open"
     xdotool key "$2"
-    e2e_wait 10 e2e_no_menu_shown "$ZETTLIX_PID" || e2e_fail "the menu $1 stays open"
+    e2e_wait 10 e2e_no_menu_shown "$ZETTLIX_PID" || e2e_fail "the menu $1 stays open after $2"
 }
 # Goes to a note of the tree by typing the start of its subject.
 go_to() {

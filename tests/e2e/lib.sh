@@ -62,6 +62,19 @@ e2e_start_x() {
     export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     e2e_wait 10 xdpyinfo || e2e_fail "X server $DISPLAY does not answer"
+    e2e_german_keys
+}
+
+# Keys of their own for the German letters that the menus' mnemonics use: without them
+# xdotool maps a spare key for each press and puts it back at once, and a program under
+# load may read the key after it is gone.
+e2e_german_keys() {
+    local free
+    free=($(xmodmap -pke | awk '$1 == "keycode" && $2 > 8 && NF == 3 {print $2}'))
+    ((${#free[@]} >= 4)) || return 0
+    xmodmap -e "keycode ${free[0]} = adiaeresis Adiaeresis" \
+        -e "keycode ${free[1]} = odiaeresis Odiaeresis" \
+        -e "keycode ${free[2]} = udiaeresis Udiaeresis" -e "keycode ${free[3]} = ssharp"
 }
 
 # Starts trayer, a notification-area host, along the top edge of the screen.
