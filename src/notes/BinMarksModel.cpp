@@ -41,9 +41,8 @@ QVariant BinMarksModel::data(const QModelIndex& index, int role) const
     if (role == Qt::AccessibleDescriptionRole) {
         if (const SeenChanges::Change* mark = deletionOf(index.row()))
             return TopicMarks::hintOf(*mark);
-        if (m_lookedAt && keyOf(index.row()) == m_lookedAt)
-            return m_lookedAtHint;
-        return {};
+        const std::optional<quint64> key = keyOf(index.row());
+        return key ? m_marks.lookedAtHint(*key) : QString();
     }
     if (role != Qt::FontRole && role != Qt::ToolTipRole && role != Qt::DecorationRole)
         return QIdentityProxyModel::data(index, role);
@@ -63,11 +62,8 @@ QVariant BinMarksModel::data(const QModelIndex& index, int role) const
 
 void BinMarksModel::clear(int row)
 {
-    const SeenChanges::Change* mark = deletionOf(row);
-    if (!mark)
+    if (!deletionOf(row))
         return;
-    m_lookedAtHint = TopicMarks::hintOf(*mark);
-    m_lookedAt = keyOf(row);
     m_marks.clearDeletion(*keyOf(row));
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     recount();

@@ -45,8 +45,6 @@ private:
     DatasetTableModel& m_rows;
     TopicMarks& m_marks;
     int m_count = 0;
-    std::optional<quint64> m_lookedAt;
-    QString m_lookedAtHint;
 };
 
 } // namespace zettlix

@@ -83,10 +83,23 @@ const SeenChanges::Change* TopicMarks::deletionOf(quint64 note) const
 
 void TopicMarks::clearDeletion(quint64 note)
 {
-    if (!deletionOf(note))
+    const SeenChanges::Change* mark = deletionOf(note);
+    if (!mark)
         return;
+    rememberLook(note, *mark);
     m_seen->clear(note);
     saveSoon();
+}
+
+void TopicMarks::rememberLook(quint64 note, const SeenChanges::Change& mark)
+{
+    m_lookedAt = note;
+    m_lookedAtHint = cachedHintOf(mark);
+}
+
+QString TopicMarks::lookedAtHint(quint64 note) const
+{
+    return m_lookedAt == note ? m_lookedAtHint : QString();
 }
 
 void TopicMarks::saveSoon()
@@ -114,8 +127,10 @@ const SeenChanges::Change* TopicMarks::markOf(quint64 note) const
 
 void TopicMarks::clear(quint64 note)
 {
-    if (!markOf(note))
+    const SeenChanges::Change* mark = markOf(note);
+    if (!mark)
         return;
+    rememberLook(note, *mark);
     m_seen->clear(note);
     saveSoon();
     setCount(m_count - 1);

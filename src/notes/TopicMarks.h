@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zettlix {
 
@@ -45,6 +46,10 @@ public:
     const SeenChanges::Change* deletionOf(quint64 note) const;
     // The user looks at the deleted note.
     void clearDeletion(quint64 note);
+    // The hint of the note, or bin row, the user looked at last, whose mark the look
+    // cleared; empty for any other. A screen reader asks for it only once the row is
+    // current, after the look.
+    QString lookedAtHint(quint64 note) const;
     // Told after a refresh, when the marks of the bin may have changed.
     std::function<void()> onRefreshed;
     static QIcon markImage();
@@ -63,6 +68,7 @@ public:
 private:
     // A look at a note is written a moment later, with the looks that follow it.
     void saveSoon();
+    void rememberLook(quint64 note, const SeenChanges::Change& mark);
 
     SeenChanges* m_seen = nullptr;
     std::unique_ptr<SeenChanges> m_own;
@@ -71,6 +77,8 @@ private:
     QHash<QString, QString> m_hints;
     int m_count = 0;
     QTimer m_save;
+    std::optional<quint64> m_lookedAt;
+    QString m_lookedAtHint;
 };
 
 } // namespace zettlix

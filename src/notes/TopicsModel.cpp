@@ -162,9 +162,7 @@ QVariant TopicsModel::data(const QModelIndex& index, int role) const
         case Qt::AccessibleDescriptionRole:
             if (row.marked)
                 return hintOf(row);
-            if (m_lookedAt && *m_lookedAt == keyOf(row))
-                return m_lookedAtHint;
-            return {};
+            return m_marks.lookedAtHint(keyOf(row));
         default:
             return {};
         }
@@ -406,10 +404,7 @@ void TopicsModel::clearMark(const QModelIndex& index)
     const std::optional<Note> note = noteAt(index);
     if (!note || !m_rows.at(note->group, note->row).marked)
         return;
-    const quint64 key = keyOf(m_rows.at(note->group, note->row));
-    m_lookedAtHint = hintOf(m_rows.at(note->group, note->row));
-    m_lookedAt = key;
-    m_marks.clear(key);
+    m_marks.clear(keyOf(m_rows.at(note->group, note->row)));
     m_rows.setMarked(note->group, note->row, false);
     Q_EMIT dataChanged(index, index);
 }

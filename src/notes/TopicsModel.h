@@ -55,7 +55,7 @@ public:
     // After either: the captions as made, the marks as the marks now say.
     void refresh();
     // The user looked at the note. Its hint stays the row's description until another
-    // note is looked at: a screen reader asks for it only once the row is current.
+    // note is looked at (TopicMarks::lookedAtHint).
     void clearMark(const QModelIndex& index);
     // The next note after this node, in the tree's order and round to the top again,
     // that carries a mark; invalid when none does.
@@ -107,9 +107,6 @@ private:
     // Captions typed in place, until the next full read.
     QHash<quint64, QString> m_typedCaptions;
     static quint64 captionKey(const Note& note);
-    // The last note looked at, and its hint.
-    std::optional<quint64> m_lookedAt;
-    QString m_lookedAtHint;
     std::array<bool, TopicRows::GroupCount> m_shown{};
     QString m_rootCaption;
     std::array<QString, TopicRows::GroupCount> m_groupCaptions;

@@ -14,10 +14,7 @@ export QT_SCALE_FACTOR=$SCALE
 ((${SCALE%.*} < 2)) || E2E_SCREEN=1600x1200
 
 e2e_start_desktop openbox
-e2e_start_zettlix "$ZETTLIX" zettlix
-e2e_wait_icon
-db="$XDG_DATA_HOME/zettlix/Zettlix.db"
-e2e_wait_tables "$db"
+e2e_start_zettlix_ready "$ZETTLIX" zettlix
 me=$(id -un)
 # bert's note comes after the program started: it is marked as his change.
 sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES

@@ -7,10 +7,7 @@ e2e_desktop_session "$@"
 ZETTLIX=$1
 
 e2e_start_desktop openbox
-e2e_start_zettlix "$ZETTLIX" zettlix
-e2e_wait_icon
-db="$XDG_DATA_HOME/zettlix/Zettlix.db"
-e2e_wait_tables "$db"
+e2e_start_zettlix_ready "$ZETTLIX" zettlix
 me=$(id -un)
 sqlite3 -cmd ".timeout 10000" "$db" \
     "INSERT INTO notiz VALUES ('2026-12-14 09:15:00', '$me', 'Einkauf', 'Brot', 0)"

@@ -98,6 +98,16 @@ e2e_start_zettlix() {
     E2E_PIDS+=($ZETTLIX_PID)
 }
 
+# Starts the program as e2e_start_zettlix does and waits until its icon is docked and its
+# database has its tables: e2e_start_zettlix_ready <binary> <log name>; sets db, the
+# database's file, besides what e2e_wait_icon sets.
+e2e_start_zettlix_ready() {
+    e2e_start_zettlix "$1" "$2"
+    e2e_wait_icon
+    db="$XDG_DATA_HOME/zettlix/Zettlix.db"
+    e2e_wait_tables "$db"
+}
+
 # Waits until the program has made its database's tables: e2e_wait_tables <file>
 e2e_wait_tables() {
     e2e_wait 20 sqlite3 -cmd ".timeout 10000" "$1" "SELECT count(*) FROM notiz" ||

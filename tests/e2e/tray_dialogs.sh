@@ -10,10 +10,7 @@ e2e_start_tray
 export XDG_CONFIG_HOME=$E2E_TMP/config
 mkdir -p "$XDG_CONFIG_HOME"
 printf '[Datenbank]\nMessageBox=1\n' >"$XDG_CONFIG_HOME/Zettlix.ini"
-e2e_start_zettlix "$ZETTLIX" zettlix
-e2e_wait_icon
-db="$XDG_DATA_HOME/zettlix/Zettlix.db"
-e2e_wait_tables "$db"
+e2e_start_zettlix_ready "$ZETTLIX" zettlix
 cx=$((ICON_X + ICON_W / 2))
 cy=$((ICON_Y + ICON_H / 2))
 shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
