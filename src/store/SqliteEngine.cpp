@@ -65,13 +65,12 @@ void createDatabaseFile(const QString& path, const DatabaseLocation& location)
                 .arg(location.describe(), QString::fromLocal8Bit(std::strerror(modeError))));
 }
 
+// Asked without opening the file: closing any descriptor of it would end every lock
+// that the program's connections hold on it, and another program closing last would then
+// take the -wal file away from under them.
 bool writable(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
 }
 
 // A connection that could only read leaves -wal and -shm files of the database's

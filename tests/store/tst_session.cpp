@@ -128,6 +128,8 @@ private Q_SLOTS:
     void driverMessagesNeverShowAPassword();
     void notificationsCarryNoNoteContent();
     void aReadOnlySpellEnds();
+    void othersWritesStayInSight_data();
+    void othersWritesStayInSight();
 };
 
 void TestSession::resolvesAlias_data()
@@ -599,6 +601,33 @@ void TestSession::notificationsCarryNoNoteContent()
     listener.close();
     listener = QSqlDatabase();
     QSqlDatabase::removeDatabase(u"listener"_s);
+}
+
+void TestSession::othersWritesStayInSight_data()
+{
+    QTest::addColumn<bool>("secondSession");
+    QTest::newRow("one session") << false;
+    QTest::newRow("a second session opened and closed") << true;
+}
+
+// The program's connections keep their hold on the file, so that no other program takes
+// itself for the last one and removes the -wal file they read through.
+void TestSession::othersWritesStayInSight()
+{
+    QFETCH(bool, secondSession);
+    TestDatabase db;
+    auto mine = db.open();
+    QCOMPARE(TestDatabase::count(*mine, u"notiz"_s), 0);
+    if (secondSession) {
+        auto second = db.open();
+        QCOMPARE(TestDatabase::count(*second, u"notiz"_s), 0);
+    }
+    for (int written = 1; written <= 3; ++written) {
+        db.runForeignSql(
+            uR"(INSERT INTO notiz VALUES ('2026-12-15 10:00:0%1', 'x', 'y', NULL, FALSE))"_s.arg(
+                written));
+        QCOMPARE(TestDatabase::count(*mine, u"notiz"_s), written);
+    }
 }
 
 void TestSession::aReadOnlySpellEnds()
