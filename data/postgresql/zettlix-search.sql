@@ -1,0 +1,64 @@
+-- Searching the notes: a trigram index of the public notes' folded texts, which the server
+-- keeps whatever program writes, and a function that searches only what its caller may
+-- see. A member learns nothing of the others' private notes from it: the index and its
+-- statistics hold only public notes, and a search reads of the private ones only the
+-- caller's own, found by their sender, so that its time does not depend on the others'.
+-- Laid by zettlix-pg-setup after zettlix-rules.sql, as the tables' owner; pg_trgm lives
+-- in the schema zettlix_trgm, which the set-up made.
+
+-- What TextFold does in the program: accents and umlauts off, ß as ss, lower case.
+CREATE OR REPLACE FUNCTION public.zettlix_fold(t text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT pg_catalog.lower(pg_catalog.translate(
+    pg_catalog.replace(pg_catalog.replace(t, 'ß', 'ss'), 'ẞ', 'ss'),
+    'äÄöÖüÜéÉèÈêàáâçñóí',
+    'aaoouueeeeeaaacnoi'))
+$$;
+
+-- Subject, sender and text, each on a line of its own.
+CREATE OR REPLACE FUNCTION public.zettlix_search_text(betref text, absender text, notiz text)
+RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+SELECT public.zettlix_fold(betref || pg_catalog.chr(10) || absender || pg_catalog.chr(10) ||
+                           COALESCE(notiz, ''))
+$$;
+
+CREATE INDEX IF NOT EXISTS notiz_search ON public.notiz
+    USING gin (public.zettlix_search_text("Betref", "Absender", "Notiz") zettlix_trgm.gin_trgm_ops)
+    WHERE NOT "Privat";
+CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHERE "Privat";
+
+-- terms: the folded terms, parted by U+001F; a note must hold each. At most 16 count.
+CREATE OR REPLACE FUNCTION public.zettlix_search(terms text)
+RETURNS TABLE ("Zeitmarke" timestamp without time zone, "Absender" varchar, "Betref" varchar)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    words text[] := pg_catalog.string_to_array(terms, pg_catalog.chr(31));
+    condition text := '';
+    word text;
+    taken int := 0;
+BEGIN
+    IF words IS NULL THEN
+        RETURN;
+    END IF;
+    FOREACH word IN ARRAY words LOOP
+        CONTINUE WHEN word = '';
+        taken := taken + 1;
+        EXIT WHEN taken > 16;
+        -- As a constant, so that the planner may take the index for it.
+        condition := condition || pg_catalog.format(
+            ' AND public.zettlix_search_text(n."Betref", n."Absender", n."Notiz") LIKE %L',
+            '%' || pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
+                       public.zettlix_fold(word), '\', '\\'), '%', '\%'), '_', '\_') || '%');
+    END LOOP;
+    IF condition = '' THEN
+        RETURN;
+    END IF;
+    RETURN QUERY EXECUTE
+        'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n WHERE NOT n."Privat"'
+        || condition
+        || ' UNION ALL SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
+        || ' WHERE n."Privat" AND n."Absender" = $1' || condition
+        USING session_user;
+END $$;
+REVOKE ALL ON FUNCTION public.zettlix_search(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zettlix_search(text) TO zettlix_users;

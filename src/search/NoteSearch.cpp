@@ -1,0 +1,117 @@
+#include "NoteSearch.h"
+
+#include "DatabaseLocation.h"
+#include "NoteKey.h"
+#include "SearchIndex.h"
+#include "SearchTerms.h"
+#include "Session.h"
+#include "TextFold.h"
+#include "TopicRows.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace zettlix {
+
+namespace {
+
+// Terms travel to the server's search function as one text, parted by a sign that
+// cannot be typed.
+constexpr char16_t TermSeparator = u'\x1f';
+
+bool onPostgres(const Session& session)
+{
+    return session.location().kind == DatabaseLocation::Kind::Postgres;
+}
+
+// A term as the pattern of LIKE ... ESCAPE '\': found anywhere.
+QString likePattern(const QString& term)
+{
+    QString escaped = term;
+    escaped.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+// A term as a phrase of an FTS5 query, which the trigram table finds anywhere.
+QString matchPhrase(const QString& term)
+{
+    return u'"' + QString(term).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+std::vector<quint64> keysOf(Session& session, QSqlQuery& query)
+{
+    query.setForwardOnly(true);
+    session.exec(query);
+    std::vector<quint64> keys;
+    while (query.next())
+        keys.push_back(NoteKey::of(TopicRows::secondsOf(query.value(0)),
+                                   query.value(1).toString(), query.value(2).toString()));
+    // Done with it: a statement left open would keep the database as it was read now.
+    query.finish();
+    return keys;
+}
+
+const QString Visible = QStringLiteral(R"((n."Privat" = FALSE OR n."Absender" = ?))");
+
+} // namespace
+
+std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms,
+                                      const QString& user)
+{
+    if (terms.isEmpty())
+        return {};
+    if (!SearchIndex::exists(session))
+        return scan(session, terms, user);
+    if (onPostgres(session)) {
+        // The server's function keeps to what this user may see, whoever calls it.
+        QSqlQuery query = session.prepare(QStringLiteral(
+            R"(SELECT "Zeitmarke", "Absender", "Betref" FROM public.zettlix_search(?))"));
+        query.addBindValue(terms.terms().join(QChar(TermSeparator)));
+        return keysOf(session, query);
+    }
+    QStringList indexed;
+    QStringList shortTerms;
+    for (const QString& term : terms.terms())
+        (term.size() >= IndexedLength ? indexed : shortTerms) << term;
+    if (indexed.isEmpty())
+        return scan(session, terms, user);
+    QString sql = QStringLiteral(
+        R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
+FROM zettlix_search s JOIN zettlix_search_keys k ON k.id = s.rowid
+JOIN notiz n ON n."Zeitmarke" = k."Zeitmarke" AND n."Absender" = k."Absender" AND n."Betref" = k."Betref"
+WHERE zettlix_search MATCH ? AND %1)")
+                      .arg(Visible);
+    for (qsizetype i = 0; i < shortTerms.size(); ++i)
+        sql += QStringLiteral(" AND (instr(s.betref, ?) OR instr(s.absender, ?) OR instr(s.notiz, ?))");
+    QSqlQuery query = session.prepare(sql);
+    QStringList phrases;
+    for (const QString& term : indexed)
+        phrases << matchPhrase(term);
+    query.addBindValue(phrases.join(QStringLiteral(" AND ")));
+    query.addBindValue(user);
+    for (const QString& term : shortTerms)
+        for (int column = 0; column < 3; ++column)
+            query.addBindValue(term);
+    return keysOf(session, query);
+}
+
+std::vector<quint64> NoteSearch::scan(Session& session, const SearchTerms& terms,
+                                      const QString& user)
+{
+    if (terms.isEmpty())
+        return {};
+    const QString folded = SearchIndex::foldedSql(session, QStringLiteral("n"));
+    QString sql = QStringLiteral(R"(SELECT n."Zeitmarke", n."Absender", n."Betref" FROM notiz n WHERE %1)")
+                      .arg(Visible);
+    for (qsizetype i = 0; i < terms.terms().size(); ++i)
+        sql += QStringLiteral(R"( AND %1 LIKE ? ESCAPE '\')").arg(folded);
+    QSqlQuery query = session.prepare(sql);
+    query.addBindValue(user);
+    for (const QString& term : terms.terms())
+        query.addBindValue(likePattern(term));
+    return keysOf(session, query);
+}
+
+} // namespace zettlix

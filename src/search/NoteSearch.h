@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace zettlix {
+
+class SearchTerms;
+class Session;
+
+// Finds the notes that a user may see (the public ones and the user's own private ones)
+// and that hold every term of a search in their subject, sender or text: as their keys
+// (NoteKey), by the index where the database has one.
+class NoteSearch
+{
+public:
+    static std::vector<quint64> find(Session& session, const SearchTerms& terms,
+                                     const QString& user);
+    // The same by reading every note: where there is no index, and the floor of the
+    // benchmarks.
+    static std::vector<quint64> scan(Session& session, const SearchTerms& terms,
+                                     const QString& user);
+
+    // Terms shorter than this have no trigram of their own: the index cannot find them,
+    // only test the notes it found by the longer ones.
+    static constexpr int IndexedLength = 3;
+};
+
+} // namespace zettlix

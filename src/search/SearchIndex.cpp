@@ -1,0 +1,125 @@
+#include "SearchIndex.h"
+
+#include "DatabaseLocation.h"
+#include "Session.h"
+#include "TextFold.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace zettlix {
+
+namespace {
+
+bool onPostgres(const Session& session)
+{
+    return session.location().kind == DatabaseLocation::Kind::Postgres;
+}
+
+qint64 single(Session& session, const QString& sql)
+{
+    QSqlQuery query = session.prepare(sql);
+    session.exec(query);
+    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
+    // A statement left standing on a row would hold the database as it was read now.
+    query.finish();
+    return value;
+}
+
+// The folded columns of the trigram table, from a row of the notes.
+QString foldedValues(const QString& row)
+{
+    return QStringLiteral("%1, %2, %3")
+        .arg(TextFold::sqliteSql(QStringLiteral(R"(%1."Betref")").arg(row)),
+             TextFold::sqliteSql(QStringLiteral(R"(%1."Absender")").arg(row)),
+             TextFold::sqliteSql(QStringLiteral(R"(coalesce(%1."Notiz", ''))").arg(row)));
+}
+
+QString sameKey(const QString& keys, const QString& row)
+{
+    return QStringLiteral(R"(%1."Zeitmarke" = %2."Zeitmarke" AND %1."Absender" = %2."Absender" AND %1."Betref" = %2."Betref")")
+        .arg(keys, row);
+}
+
+} // namespace
+
+QString SearchIndex::foldedSql(const Session& session, const QString& row)
+{
+    // The server's own function, as its index has it.
+    if (onPostgres(session))
+        return QStringLiteral(R"(public.zettlix_search_text(%1."Betref", %1."Absender", %1."Notiz"))")
+            .arg(row);
+    return TextFold::sqliteSql(
+        QStringLiteral(R"(%1."Betref" || char(10) || %1."Absender" || char(10) || coalesce(%1."Notiz", ''))")
+            .arg(row));
+}
+
+bool SearchIndex::exists(Session& session)
+{
+    if (onPostgres(session))
+        return single(session, QStringLiteral(
+                                   "SELECT CAST(pg_catalog.to_regprocedure('public.zettlix_search(text)') "
+                                   "IS NOT NULL AS integer)")) == 1;
+    return single(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                          "'zettlix_search'")) > 0;
+}
+
+bool SearchIndex::create(Session& session,
+                         const std::function<bool(qint64 done, qint64 total)>& progress)
+{
+    if (onPostgres(session))
+        return false;
+    Session::Transaction transaction(session);
+    // Another program may have made it meanwhile.
+    if (exists(session))
+        return false;
+    // The trigram table's rows are those of a table of the notes' keys, whose numbers stay
+    // what they are whatever becomes of the notes' own (VACUUM numbers those anew).
+    const QString deleteOld = QStringLiteral(
+        R"(DELETE FROM zettlix_search WHERE rowid IN (SELECT id FROM zettlix_search_keys k WHERE %1);
+           DELETE FROM zettlix_search_keys WHERE id IN (SELECT id FROM zettlix_search_keys k WHERE %1);)")
+                                  .arg(sameKey(QStringLiteral("k"), QStringLiteral("OLD")));
+    const QString insertNew =
+        QStringLiteral(
+            R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref")
+               VALUES (NEW."Zeitmarke", NEW."Absender", NEW."Betref");
+           INSERT INTO zettlix_search (rowid, betref, absender, notiz)
+               VALUES (last_insert_rowid(), %1);)")
+            .arg(foldedValues(QStringLiteral("NEW")));
+    const QStringList statements{
+        QStringLiteral(R"(CREATE TABLE zettlix_search_keys (id INTEGER PRIMARY KEY,
+            "Zeitmarke" TEXT NOT NULL, "Absender" TEXT NOT NULL, "Betref" TEXT NOT NULL,
+            UNIQUE ("Zeitmarke", "Absender", "Betref")))"),
+        QStringLiteral("CREATE VIRTUAL TABLE zettlix_search USING fts5(betref, absender, notiz, "
+                       "tokenize = 'trigram')"),
+        QStringLiteral("CREATE TRIGGER notiz_search_insert AFTER INSERT ON notiz BEGIN %1 END")
+            .arg(insertNew),
+        QStringLiteral("CREATE TRIGGER notiz_search_delete AFTER DELETE ON notiz BEGIN %1 END")
+            .arg(deleteOld),
+        QStringLiteral("CREATE TRIGGER notiz_search_update AFTER UPDATE ON notiz BEGIN %1 %2 END")
+            .arg(deleteOld, insertNew),
+        QStringLiteral(R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref")
+            SELECT "Zeitmarke", "Absender", "Betref" FROM notiz ORDER BY rowid)"),
+    };
+    for (const QString& statement : statements)
+        session.execSql(statement);
+    const qint64 total = single(session, QStringLiteral("SELECT count(*) FROM zettlix_search_keys"));
+    QSqlQuery fill = session.prepare(
+        QStringLiteral(R"(INSERT INTO zettlix_search (rowid, betref, absender, notiz)
+            SELECT k.id, %1 FROM zettlix_search_keys k JOIN notiz n ON %2
+            WHERE k.id > ? AND k.id <= ?)")
+            .arg(foldedValues(QStringLiteral("n")), sameKey(QStringLiteral("k"), QStringLiteral("n"))));
+    for (qint64 done = 0; done < total; done += Batch) {
+        if (progress && !progress(done, total))
+            return false;
+        fill.bindValue(0, done);
+        fill.bindValue(1, done + Batch);
+        session.exec(fill);
+    }
+    if (progress && !progress(total, total))
+        return false;
+    transaction.commit();
+    return true;
+}
+
+} // namespace zettlix

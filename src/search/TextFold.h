@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace zettlix {
+
+// The form in which notes are searched: German letters without their umlauts and the
+// accents of the words German borrows most taken off, ß as ss, all in lower case, so that
+// "kase" finds "Käse", "strasse" "Straße" and "creme" "Crème". The engines fold the stored texts by the same table in
+// their own SQL, so that the notes of any program are found alike.
+class TextFold
+{
+public:
+    static QString fold(QStringView text);
+    // The same as an SQLite expression over the given one.
+    static QString sqliteSql(const QString& expression);
+    // Each letter the table changes, with what it becomes: "äa", "ßss", ...
+    static QStringList table();
+};
+
+} // namespace zettlix

@@ -1,0 +1,298 @@
+#include "NoteKey.h"
+#include "NoteSearch.h"
+#include "SearchIndex.h"
+#include "SearchTerms.h"
+#include "TestDatabase.h"
+#include "TextFold.h"
+#include "TopicRows.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace zettlix;
+using namespace zettlix::test;
+using namespace Qt::StringLiterals;
+
+// Finding notes by what they hold, on both engines, within what the user may see.
+class TestNoteSearch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void termsAsTyped_data();
+    void termsAsTyped();
+    void whatMatches_data();
+    void whatMatches();
+    void theIndexFollowsEveryWriter();
+    void theServerFoldsAsTheProgram();
+    void othersPrivateNotesStayHidden();
+    void buildingTellsProgressAndMayStop();
+
+private:
+    QStringList found(const QString& typed, bool scan = false) const;
+    QString insert(const QString& stamp, const QString& sender, const QString& subject,
+                   const QString& text, bool isPrivate) const;
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::shared_ptr<Session> m_me;
+    QHash<quint64, QString> m_subjects;
+};
+
+namespace {
+
+const QString Me = u"anna"_s;
+
+} // namespace
+
+QString TestNoteSearch::insert(const QString& stamp, const QString& sender,
+                               const QString& subject, const QString& text, bool isPrivate) const
+{
+    const auto quoted = [](QString value) { return u'\'' + value.replace(u'\'', u"''"_s) + u'\''; };
+    return uR"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (%1, %2, %3, %4, %5);)"_s
+        .arg(quoted(stamp), quoted(sender), quoted(subject), quoted(text),
+             isPrivate ? u"TRUE"_s : u"FALSE"_s);
+}
+
+void TestNoteSearch::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    if (TestDatabase::isPostgres())
+        m_db->addMembers({Me, u"bert"_s});
+    m_me = TestDatabase::isPostgres() ? m_db->openAs(Me) : m_db->open();
+    // Written by another program (the sqlite3 shell, psql): the index holds them too.
+    const struct
+    {
+        const char* sender;
+        const char* subject;
+        const char* text;
+        bool isPrivate;
+    } notes[] = {
+        {"anna", "Einkaufsliste", "Käse, Brot und Milch", false},
+        {"bert", "Straße", "Die Hauptstraße ist gesperrt", false},
+        {"bert", "Café", "Crème brûlée im Café", false},
+        {"bert", "Besprechung", "Raum 3, 10 Uhr, mit Carla", false},
+        {"bert", "Berts Geheimnis", "Tagebuch von Bert", true},
+        {"anna", "Mein Geheimnis", "Tagebuch von Anna", true},
+        {"carla", "50% Rabatt", "Code a_b gilt bis Freitag", false},
+        {"carla", "Zitat", "Er sagte \"Hallo Welt\" laut", false},
+    };
+    QString sql;
+    int second = 0;
+    for (const auto& note : notes) {
+        const QString stamp = u"2026-12-14 09:00:%1"_s.arg(++second, 2, 10, QChar(u'0'));
+        sql += insert(stamp, QString::fromUtf8(note.sender), QString::fromUtf8(note.subject),
+                      QString::fromUtf8(note.text), note.isPrivate);
+        m_subjects.insert(NoteKey::of(TopicRows::secondsOf(QVariant(stamp)),
+                                      QString::fromUtf8(note.sender),
+                                      QString::fromUtf8(note.subject)),
+                          QString::fromUtf8(note.subject));
+    }
+    if (!TestDatabase::isPostgres())
+        SearchIndex::create(*m_db->open());
+    m_db->runForeignSql(sql);
+}
+
+void TestNoteSearch::cleanup()
+{
+    m_me.reset();
+    m_db.reset();
+    m_subjects.clear();
+}
+
+QStringList TestNoteSearch::found(const QString& typed, bool scan) const
+{
+    const SearchTerms terms = SearchTerms::parse(typed);
+    const std::vector<quint64> keys =
+        scan ? NoteSearch::scan(*m_me, terms, Me) : NoteSearch::find(*m_me, terms, Me);
+    QStringList subjects;
+    for (const quint64 key : keys)
+        subjects << m_subjects.value(key, u"?"_s);
+    subjects.sort();
+    return subjects;
+}
+
+void TestNoteSearch::termsAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("words, folded") << u"  Käse   STRASSE "_s << QStringList{u"kase"_s, u"strasse"_s};
+    QTest::newRow("a phrase") << u"\"Hallo  Welt\" laut"_s << QStringList{u"hallo welt"_s, u"laut"_s};
+    QTest::newRow("a quote left open") << u"laut \"Hallo Welt"_s
+                                       << QStringList{u"laut"_s, u"hallo welt"_s};
+    QTest::newRow("signs stay") << u"50% a_b 'x'"_s << QStringList{u"50%"_s, u"a_b"_s, u"'x'"_s};
+    QTest::newRow("twice is once") << u"brot Brot"_s << QStringList{u"brot"_s};
+    QTest::newRow("nothing") << u" \" \" "_s << QStringList{};
+    QTest::newRow("control signs part words") << u"a\x1f" u"b\tc"_s
+                                              << QStringList{u"a"_s, u"b"_s, u"c"_s};
+}
+
+void TestNoteSearch::termsAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, terms);
+    QCOMPARE(SearchTerms::parse(typed).terms(), terms);
+}
+
+void TestNoteSearch::whatMatches_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("subjects");
+    const auto row = [](const char* name, const QString& typed, const QStringList& subjects) {
+        QTest::newRow(name) << typed << subjects;
+    };
+    row("umlaut left out", u"kase"_s, {u"Einkaufsliste"_s});
+    row("upper case umlaut", u"KÄSE"_s, {u"Einkaufsliste"_s});
+    row("ss for ß", u"strasse"_s, {u"Straße"_s});
+    row("ß for ß", u"Straße"_s, {u"Straße"_s});
+    row("accents", u"creme cafe"_s, {u"Café"_s});
+    row("part inside a word", u"kaufs"_s, {u"Einkaufsliste"_s});
+    row("beginning of a word", u"Einkauf"_s, {u"Einkaufsliste"_s});
+    row("every word must occur", u"brot milch"_s, {u"Einkaufsliste"_s});
+    row("one word missing", u"brot kaffee"_s, {});
+    row("the sender", u"carla"_s, {u"50% Rabatt"_s, u"Besprechung"_s, u"Zitat"_s});
+    row("a phrase", u"\"hallo welt\""_s, {u"Zitat"_s});
+    row("a phrase the other way round", u"\"welt hallo\""_s, {});
+    row("no term across fields", u"\"liste käse\""_s, {});
+    row("own private notes, not others'", u"tagebuch"_s, {u"Mein Geheimnis"_s});
+    row("percent sign", u"50%"_s, {u"50% Rabatt"_s});
+    row("underscore", u"a_b"_s, {u"50% Rabatt"_s});
+    row("underscore alone", u"_"_s, {u"50% Rabatt"_s});
+    row("two letters", u"ab"_s, {u"50% Rabatt"_s});
+    row("two letters and a word", u"ge gesperrt"_s, {u"Straße"_s});
+    row("quotes of SQL", u"'; DROP TABLE notiz; --"_s, {});
+    row("FTS syntax", u"kase* OR NEAR(brot) ^x"_s, {});
+    row("200 letters", QString(200, u'x'), {});
+}
+
+// By the index and by reading every note alike.
+void TestNoteSearch::whatMatches()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, subjects);
+    QVERIFY(SearchIndex::exists(*m_me));
+    QCOMPARE(found(typed), subjects);
+    QCOMPARE(found(typed, true), subjects);
+    QCOMPARE(TestDatabase::count(*m_me, u"notiz"_s), TestDatabase::isPostgres() ? 7 : 8);
+}
+
+// Notes that any program writes, changes or deletes after the index was made.
+void TestNoteSearch::theIndexFollowsEveryWriter()
+{
+    for (const char* subject : {"Neu", "Umbenannt"})
+        m_subjects.insert(NoteKey::of(TopicRows::secondsOf(QVariant(u"2026-12-15 10:00:00"_s)),
+                                      u"bert"_s, QString::fromUtf8(subject)),
+                          QString::fromUtf8(subject));
+    m_db->runForeignSql(
+        insert(u"2026-12-15 10:00:00"_s, u"bert"_s, u"Neu"_s, u"Rhabarberkuchen"_s, false) +
+        uR"(UPDATE notiz SET "Notiz" = 'Apfelkuchen' WHERE "Betref" = 'Einkaufsliste';
+            DELETE FROM notiz WHERE "Betref" = 'Straße';)"_s);
+    const auto probe = [this](const char* where) {
+        m_db->runForeignSql(u"UPDATE notiz SET \"Notiz\" = 'probe' WHERE \"Betref\" = 'Zitat'"_s);
+        QSqlQuery q = m_me->prepare(u"SELECT \"Notiz\" FROM notiz WHERE \"Betref\" = 'Zitat'"_s);
+        m_me->exec(q);
+        q.next();
+        qDebug() << "PROBE" << where << q.value(0);
+        q.finish();
+        m_db->runForeignSql(u"UPDATE notiz SET \"Notiz\" = 'x' WHERE \"Betref\" = 'Zitat'"_s);
+    };
+    probe("start");
+    QCOMPARE(found(u"rhabarber"_s), QStringList{u"Neu"_s});
+    probe("after find");
+    QCOMPARE(found(u"kuchen"_s), (QStringList{u"Einkaufsliste"_s, u"Neu"_s}));
+    QCOMPARE(found(u"kase"_s), QStringList{});
+    QCOMPARE(found(u"gesperrt"_s), QStringList{});
+    m_db->runForeignSql(uR"(UPDATE notiz SET "Betref" = 'Umbenannt' WHERE "Betref" = 'Neu')"_s);
+    for (auto session : {m_me, m_db->open()}) {
+        QSqlQuery q = session->prepare(u"SELECT (SELECT group_concat(\"Betref\") FROM zettlix_search_keys WHERE id > 8), (SELECT group_concat(\"Betref\") FROM notiz WHERE rowid > 8)"_s);
+        session->exec(q);
+        q.next();
+        qDebug() << "DBG" << q.value(0) << q.value(1);
+    }
+    QCOMPARE(found(u"rhabarber"_s), QStringList{u"Umbenannt"_s});
+}
+
+// The server folds stored texts as the program folds what is typed.
+void TestNoteSearch::theServerFoldsAsTheProgram()
+{
+    QStringList samples = TextFold::table();
+    samples << u"ÄÖÜ äöü ß ẞ Ñandú Œuvre Ångström ÉCOLE Crème brûlée"_s;
+    for (const QString& sample : std::as_const(samples)) {
+        const QString letter = sample.left(1);
+        const QString text = sample.size() > 3 ? sample : letter;
+        QSqlQuery query = m_me->prepare(TestDatabase::isPostgres()
+                                            ? u"SELECT public.zettlix_fold(?)"_s
+                                            : u"SELECT "_s + TextFold::sqliteSql(u"?"_s));
+        query.addBindValue(text);
+        m_me->exec(query);
+        QVERIFY(query.next());
+        if (TestDatabase::isPostgres() || text.size() == 1)
+            QCOMPARE(query.value(0).toString(), TextFold::fold(text));
+    }
+}
+
+// As a member with psql: the search function gives no other member's private note, by any
+// term; its index and statistics hold none.
+void TestNoteSearch::othersPrivateNotesStayHidden()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's rule; an SQLite file is its reader's whole");
+    QCOMPARE(found(u"geheimnis"_s), QStringList{u"Mein Geheimnis"_s});
+    const auto asMember = [this](const QString& sql) {
+        QSqlQuery query(m_me->database());
+        QStringList rows;
+        if (!query.exec(sql))
+            return QStringList{query.lastError().text()};
+        while (query.next())
+            rows << query.value(0).toString();
+        rows.sort();
+        return rows;
+    };
+    QCOMPARE(asMember(uR"(SELECT "Betref" FROM public.zettlix_search('bert'))"_s),
+             (QStringList{u"Besprechung"_s, u"Café"_s, u"Straße"_s}));
+    QCOMPARE(asMember(uR"(SELECT "Betref" FROM public.zettlix_search('tagebuch' || chr(31) || 'bert'))"_s),
+             QStringList{});
+    m_db->runForeignSql(u"ANALYZE notiz"_s);
+    const QStringList stats = asMember(
+        u"SELECT coalesce(most_common_vals::text, '') || coalesce(histogram_bounds::text, '') "
+        "FROM pg_stats WHERE schemaname = 'public'"_s);
+    // What a member may read of the statistics (of the public notes' index at most).
+    for (const QString& secret : {u"tagebuch von bert"_s, u"berts geheimnis"_s})
+        QVERIFY2(!stats.join(u' ').contains(secret, Qt::CaseInsensitive), qPrintable(stats.join(u' ')));
+    // Nothing to write into.
+    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search"_s), -1);
+}
+
+void TestNoteSearch::buildingTellsProgressAndMayStop()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("zettlix-pg-setup builds the server's index");
+    TestDatabase db;
+    auto session = db.open();
+    db.runForeignSql(uR"(WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %1)
+        INSERT INTO notiz SELECT '2026-12-14 09:00:00', 'bert', 'Note ' || i, 'Text ' || i, 0 FROM c)"_s
+                         .arg(SearchIndex::Batch * 2 + 9));
+    QList<qint64> told;
+    qint64 totalTold = 0;
+    QVERIFY(!SearchIndex::create(*session, [&](qint64 done, qint64 total) {
+        told << done;
+        totalTold = total;
+        return told.size() < 2;
+    }));
+    QCOMPARE(totalTold, SearchIndex::Batch * 2 + 10);
+    QVERIFY(!SearchIndex::exists(*session));
+    told.clear();
+    QVERIFY(SearchIndex::create(*session, [&](qint64 done, qint64) {
+        told << done;
+        return true;
+    }));
+    QCOMPARE(told, (QList<qint64>{0, SearchIndex::Batch, SearchIndex::Batch * 2,
+                                  SearchIndex::Batch * 2 + 10}));
+    QCOMPARE(NoteSearch::find(*session, SearchTerms::parse(u"\"text 4009\""_s), u"x"_s).size(),
+             std::size_t(1));
+}
+
+QTEST_MAIN(TestNoteSearch)
+#include "tst_notesearch.moc"
