@@ -46,8 +46,8 @@ std::vector<quint64> keysOf(Session& session, QSqlQuery& query)
     session.exec(query);
     std::vector<quint64> keys;
     while (query.next())
-        keys.push_back(NoteKey::of(TopicRows::secondsOf(query.value(0)),
-                                   query.value(1).toString(), query.value(2).toString()));
+        keys.push_back(NoteKey::of(TopicRows::secondsOf(query.value(0)), query.value(1).toString(),
+                                   query.value(2).toString()));
     // Done with it: a statement left open would keep the database as it was read now.
     query.finish();
     return keys;
@@ -78,13 +78,14 @@ std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms
     if (indexed.isEmpty())
         return scan(session, terms, user);
     QString sql = QStringLiteral(
-        R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
+                      R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
 FROM zettlix_search s JOIN zettlix_search_keys k ON k.id = s.rowid
 JOIN notiz n ON n."Zeitmarke" = k."Zeitmarke" AND n."Absender" = k."Absender" AND n."Betref" = k."Betref"
 WHERE zettlix_search MATCH ? AND %1)")
                       .arg(Visible);
     for (qsizetype i = 0; i < shortTerms.size(); ++i)
-        sql += QStringLiteral(" AND (instr(s.betref, ?) OR instr(s.absender, ?) OR instr(s.notiz, ?))");
+        sql += QStringLiteral(
+            " AND (instr(s.betref, ?) OR instr(s.absender, ?) OR instr(s.notiz, ?))");
     QSqlQuery query = session.prepare(sql);
     QStringList phrases;
     for (const QString& term : indexed)
@@ -103,8 +104,9 @@ std::vector<quint64> NoteSearch::scan(Session& session, const SearchTerms& terms
     if (terms.isEmpty())
         return {};
     const QString folded = SearchIndex::foldedSql(session, QStringLiteral("n"));
-    QString sql = QStringLiteral(R"(SELECT n."Zeitmarke", n."Absender", n."Betref" FROM notiz n WHERE %1)")
-                      .arg(Visible);
+    QString sql =
+        QStringLiteral(R"(SELECT n."Zeitmarke", n."Absender", n."Betref" FROM notiz n WHERE %1)")
+            .arg(Visible);
     for (qsizetype i = 0; i < terms.terms().size(); ++i)
         sql += QStringLiteral(R"( AND %1 LIKE ? ESCAPE '\')").arg(folded);
     QSqlQuery query = session.prepare(sql);

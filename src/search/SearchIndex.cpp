@@ -37,7 +37,8 @@ QString foldedValues(const QString& row)
 
 QString sameKey(const QString& keys, const QString& row)
 {
-    return QStringLiteral(R"(%1."Zeitmarke" = %2."Zeitmarke" AND %1."Absender" = %2."Absender" AND %1."Betref" = %2."Betref")")
+    return QStringLiteral(
+               R"(%1."Zeitmarke" = %2."Zeitmarke" AND %1."Absender" = %2."Absender" AND %1."Betref" = %2."Betref")")
         .arg(keys, row);
 }
 
@@ -47,19 +48,22 @@ QString SearchIndex::foldedSql(const Session& session, const QString& row)
 {
     // The server's own function, as its index has it.
     if (onPostgres(session))
-        return QStringLiteral(R"(public.zettlix_search_text(%1."Betref", %1."Absender", %1."Notiz"))")
+        return QStringLiteral(
+                   R"(public.zettlix_search_text(%1."Betref", %1."Absender", %1."Notiz"))")
             .arg(row);
     return TextFold::sqliteSql(
-        QStringLiteral(R"(%1."Betref" || char(10) || %1."Absender" || char(10) || coalesce(%1."Notiz", ''))")
+        QStringLiteral(
+            R"(%1."Betref" || char(10) || %1."Absender" || char(10) || coalesce(%1."Notiz", ''))")
             .arg(row));
 }
 
 bool SearchIndex::exists(Session& session)
 {
     if (onPostgres(session))
-        return single(session, QStringLiteral(
-                                   "SELECT CAST(pg_catalog.to_regprocedure('public.zettlix_search(text)') "
-                                   "IS NOT NULL AS integer)")) == 1;
+        return single(session,
+                      QStringLiteral(
+                          "SELECT CAST(pg_catalog.to_regprocedure('public.zettlix_search(text)') "
+                          "IS NOT NULL AS integer)")) == 1;
     return single(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                           "'zettlix_search'")) > 0;
 }
@@ -75,10 +79,11 @@ bool SearchIndex::create(Session& session,
         return false;
     // The trigram table's rows are those of a table of the notes' keys, whose numbers stay
     // what they are whatever becomes of the notes' own (VACUUM numbers those anew).
-    const QString deleteOld = QStringLiteral(
-        R"(DELETE FROM zettlix_search WHERE rowid IN (SELECT id FROM zettlix_search_keys k WHERE %1);
+    const QString deleteOld =
+        QStringLiteral(
+            R"(DELETE FROM zettlix_search WHERE rowid IN (SELECT id FROM zettlix_search_keys k WHERE %1);
            DELETE FROM zettlix_search_keys WHERE id IN (SELECT id FROM zettlix_search_keys k WHERE %1);)")
-                                  .arg(sameKey(QStringLiteral("k"), QStringLiteral("OLD")));
+            .arg(sameKey(QStringLiteral("k"), QStringLiteral("OLD")));
     const QString insertNew =
         QStringLiteral(
             R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref")
@@ -103,12 +108,14 @@ bool SearchIndex::create(Session& session,
     };
     for (const QString& statement : statements)
         session.execSql(statement);
-    const qint64 total = single(session, QStringLiteral("SELECT count(*) FROM zettlix_search_keys"));
+    const qint64 total =
+        single(session, QStringLiteral("SELECT count(*) FROM zettlix_search_keys"));
     QSqlQuery fill = session.prepare(
         QStringLiteral(R"(INSERT INTO zettlix_search (rowid, betref, absender, notiz)
             SELECT k.id, %1 FROM zettlix_search_keys k JOIN notiz n ON %2
             WHERE k.id > ? AND k.id <= ?)")
-            .arg(foldedValues(QStringLiteral("n")), sameKey(QStringLiteral("k"), QStringLiteral("n"))));
+            .arg(foldedValues(QStringLiteral("n")),
+                 sameKey(QStringLiteral("k"), QStringLiteral("n"))));
     for (qint64 done = 0; done < total; done += Batch) {
         if (progress && !progress(done, total))
             return false;

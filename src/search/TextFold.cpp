@@ -14,13 +14,18 @@ struct Folded
     const char* becomes;
 };
 
-// German first, then the accents of the words German borrows most. Lower and upper case
-// both, where words begin with them: SQLite's lower() knows no letter beyond ASCII. No
-// more than SQLite's parser takes nested in one expression.
-constexpr std::array<Folded, 20> Table{{
-    {u'ä', "a"}, {u'Ä', "a"}, {u'ö', "o"}, {u'Ö', "o"}, {u'ü', "u"}, {u'Ü', "u"}, {u'ß', "ss"},
-    {u'ẞ', "ss"}, {u'é', "e"}, {u'É', "e"}, {u'è', "e"}, {u'È', "e"}, {u'ê', "e"}, {u'à', "a"},
-    {u'á', "a"}, {u'â', "a"}, {u'ç', "c"}, {u'ñ', "n"}, {u'ó', "o"}, {u'í', "i"},
+// German letters, in lower and upper case (SQLite's lower() knows no letter beyond
+// ASCII; the trigram index folds case itself). Few: every one is a call of replace()
+// nested in the triggers, whose depth SQLite's parser bounds.
+constexpr std::array<Folded, 8> Table{{
+    {u'ä', "a"},
+    {u'Ä', "a"},
+    {u'ö', "o"},
+    {u'Ö', "o"},
+    {u'ü', "u"},
+    {u'Ü', "u"},
+    {u'ß', "ss"},
+    {u'ẞ', "ss"},
 }};
 
 const Folded* foldedOf(QChar letter)

@@ -5,10 +5,10 @@
 
 namespace zettlix {
 
-// The form in which notes are searched: German letters without their umlauts and the
-// accents of the words German borrows most taken off, ß as ss, all in lower case, so that
-// "kase" finds "Käse", "strasse" "Straße" and "creme" "Crème". The engines fold the stored texts by the same table in
-// their own SQL, so that the notes of any program are found alike.
+// The form in which notes are searched: German letters without their umlauts, ß as ss,
+// all in lower case, so that "kase" finds "Käse" and "strasse" "Straße". The engines fold the
+// stored texts by the same table in their own SQL, so that the notes of any program are found
+// alike.
 class TextFold
 {
 public:

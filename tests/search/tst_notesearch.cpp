@@ -47,8 +47,8 @@ const QString Me = u"anna"_s;
 
 } // namespace
 
-QString TestNoteSearch::insert(const QString& stamp, const QString& sender,
-                               const QString& subject, const QString& text, bool isPrivate) const
+QString TestNoteSearch::insert(const QString& stamp, const QString& sender, const QString& subject,
+                               const QString& text, bool isPrivate) const
 {
     const auto quoted = [](QString value) { return u'\'' + value.replace(u'\'', u"''"_s) + u'\''; };
     return uR"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (%1, %2, %3, %4, %5);)"_s
@@ -118,14 +118,17 @@ void TestNoteSearch::termsAsTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("terms");
-    QTest::newRow("words, folded") << u"  Käse   STRASSE "_s << QStringList{u"kase"_s, u"strasse"_s};
-    QTest::newRow("a phrase") << u"\"Hallo  Welt\" laut"_s << QStringList{u"hallo welt"_s, u"laut"_s};
-    QTest::newRow("a quote left open") << u"laut \"Hallo Welt"_s
-                                       << QStringList{u"laut"_s, u"hallo welt"_s};
+    QTest::newRow("words, folded")
+        << u"  Käse   STRASSE "_s << QStringList{u"kase"_s, u"strasse"_s};
+    QTest::newRow("a phrase") << u"\"Hallo  Welt\" laut"_s
+                              << QStringList{u"hallo welt"_s, u"laut"_s};
+    QTest::newRow("a quote left open")
+        << u"laut \"Hallo Welt"_s << QStringList{u"laut"_s, u"hallo welt"_s};
     QTest::newRow("signs stay") << u"50% a_b 'x'"_s << QStringList{u"50%"_s, u"a_b"_s, u"'x'"_s};
     QTest::newRow("twice is once") << u"brot Brot"_s << QStringList{u"brot"_s};
     QTest::newRow("nothing") << u" \" \" "_s << QStringList{};
-    QTest::newRow("control signs part words") << u"a\x1f" u"b\tc"_s
+    QTest::newRow("control signs part words") << u"a\x1f"
+                                                 u"b\tc"_s
                                               << QStringList{u"a"_s, u"b"_s, u"c"_s};
 }
 
@@ -147,7 +150,8 @@ void TestNoteSearch::whatMatches_data()
     row("upper case umlaut", u"KÄSE"_s, {u"Einkaufsliste"_s});
     row("ss for ß", u"strasse"_s, {u"Straße"_s});
     row("ß for ß", u"Straße"_s, {u"Straße"_s});
-    row("accents", u"creme cafe"_s, {u"Café"_s});
+    row("accents are letters of their own", u"creme"_s, {});
+    row("with its accent", u"Crème"_s, {u"Café"_s});
     row("part inside a word", u"kaufs"_s, {u"Einkaufsliste"_s});
     row("beginning of a word", u"Einkauf"_s, {u"Einkaufsliste"_s});
     row("every word must occur", u"brot milch"_s, {u"Einkaufsliste"_s});
@@ -189,28 +193,29 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
         insert(u"2026-12-15 10:00:00"_s, u"bert"_s, u"Neu"_s, u"Rhabarberkuchen"_s, false) +
         uR"(UPDATE notiz SET "Notiz" = 'Apfelkuchen' WHERE "Betref" = 'Einkaufsliste';
             DELETE FROM notiz WHERE "Betref" = 'Straße';)"_s);
-    const auto probe = [this](const char* where) {
-        m_db->runForeignSql(u"UPDATE notiz SET \"Notiz\" = 'probe' WHERE \"Betref\" = 'Zitat'"_s);
+    int n = 0;
+    const auto probe = [this, &n](const char* where) {
+        m_db->runForeignSql(
+            u"UPDATE notiz SET \"Notiz\" = 'p%1' WHERE \"Betref\" = 'Zitat'"_s.arg(++n));
         QSqlQuery q = m_me->prepare(u"SELECT \"Notiz\" FROM notiz WHERE \"Betref\" = 'Zitat'"_s);
         m_me->exec(q);
         q.next();
-        qDebug() << "PROBE" << where << q.value(0);
+        qDebug() << "PROBE" << where << n << q.value(0);
         q.finish();
-        m_db->runForeignSql(u"UPDATE notiz SET \"Notiz\" = 'x' WHERE \"Betref\" = 'Zitat'"_s);
     };
     probe("start");
     QCOMPARE(found(u"rhabarber"_s), QStringList{u"Neu"_s});
-    probe("after find");
+    probe("rhabarber");
+    found(u"kuchen"_s);
+    probe("kuchen");
+    found(u"kase"_s);
+    probe("kase");
+    found(u"gesperrt"_s);
+    probe("gesperrt");
     QCOMPARE(found(u"kuchen"_s), (QStringList{u"Einkaufsliste"_s, u"Neu"_s}));
     QCOMPARE(found(u"kase"_s), QStringList{});
     QCOMPARE(found(u"gesperrt"_s), QStringList{});
     m_db->runForeignSql(uR"(UPDATE notiz SET "Betref" = 'Umbenannt' WHERE "Betref" = 'Neu')"_s);
-    for (auto session : {m_me, m_db->open()}) {
-        QSqlQuery q = session->prepare(u"SELECT (SELECT group_concat(\"Betref\") FROM zettlix_search_keys WHERE id > 8), (SELECT group_concat(\"Betref\") FROM notiz WHERE rowid > 8)"_s);
-        session->exec(q);
-        q.next();
-        qDebug() << "DBG" << q.value(0) << q.value(1);
-    }
     QCOMPARE(found(u"rhabarber"_s), QStringList{u"Umbenannt"_s});
 }
 
@@ -222,9 +227,9 @@ void TestNoteSearch::theServerFoldsAsTheProgram()
     for (const QString& sample : std::as_const(samples)) {
         const QString letter = sample.left(1);
         const QString text = sample.size() > 3 ? sample : letter;
-        QSqlQuery query = m_me->prepare(TestDatabase::isPostgres()
-                                            ? u"SELECT public.zettlix_fold(?)"_s
-                                            : u"SELECT "_s + TextFold::sqliteSql(u"?"_s));
+        QSqlQuery query =
+            m_me->prepare(TestDatabase::isPostgres() ? u"SELECT public.zettlix_fold(?)"_s
+                                                     : u"SELECT "_s + TextFold::sqliteSql(u"?"_s));
         query.addBindValue(text);
         m_me->exec(query);
         QVERIFY(query.next());
@@ -252,15 +257,18 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
     };
     QCOMPARE(asMember(uR"(SELECT "Betref" FROM public.zettlix_search('bert'))"_s),
              (QStringList{u"Besprechung"_s, u"Café"_s, u"Straße"_s}));
-    QCOMPARE(asMember(uR"(SELECT "Betref" FROM public.zettlix_search('tagebuch' || chr(31) || 'bert'))"_s),
-             QStringList{});
+    QCOMPARE(
+        asMember(
+            uR"(SELECT "Betref" FROM public.zettlix_search('tagebuch' || chr(31) || 'bert'))"_s),
+        QStringList{});
     m_db->runForeignSql(u"ANALYZE notiz"_s);
     const QStringList stats = asMember(
         u"SELECT coalesce(most_common_vals::text, '') || coalesce(histogram_bounds::text, '') "
         "FROM pg_stats WHERE schemaname = 'public'"_s);
     // What a member may read of the statistics (of the public notes' index at most).
     for (const QString& secret : {u"tagebuch von bert"_s, u"berts geheimnis"_s})
-        QVERIFY2(!stats.join(u' ').contains(secret, Qt::CaseInsensitive), qPrintable(stats.join(u' ')));
+        QVERIFY2(!stats.join(u' ').contains(secret, Qt::CaseInsensitive),
+                 qPrintable(stats.join(u' ')));
     // Nothing to write into.
     QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search"_s), -1);
 }
@@ -271,9 +279,10 @@ void TestNoteSearch::buildingTellsProgressAndMayStop()
         QSKIP("zettlix-pg-setup builds the server's index");
     TestDatabase db;
     auto session = db.open();
-    db.runForeignSql(uR"(WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %1)
+    db.runForeignSql(
+        uR"(WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %1)
         INSERT INTO notiz SELECT '2026-12-14 09:00:00', 'bert', 'Note ' || i, 'Text ' || i, 0 FROM c)"_s
-                         .arg(SearchIndex::Batch * 2 + 9));
+            .arg(SearchIndex::Batch * 2 + 9));
     QList<qint64> told;
     qint64 totalTold = 0;
     QVERIFY(!SearchIndex::create(*session, [&](qint64 done, qint64 total) {
