@@ -193,25 +193,7 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
         insert(u"2026-12-15 10:00:00"_s, u"bert"_s, u"Neu"_s, u"Rhabarberkuchen"_s, false) +
         uR"(UPDATE notiz SET "Notiz" = 'Apfelkuchen' WHERE "Betref" = 'Einkaufsliste';
             DELETE FROM notiz WHERE "Betref" = 'Straße';)"_s);
-    int n = 0;
-    const auto probe = [this, &n](const char* where) {
-        m_db->runForeignSql(
-            u"UPDATE notiz SET \"Notiz\" = 'p%1' WHERE \"Betref\" = 'Zitat'"_s.arg(++n));
-        QSqlQuery q = m_me->prepare(u"SELECT \"Notiz\" FROM notiz WHERE \"Betref\" = 'Zitat'"_s);
-        m_me->exec(q);
-        q.next();
-        qDebug() << "PROBE" << where << n << q.value(0);
-        q.finish();
-    };
-    probe("start");
     QCOMPARE(found(u"rhabarber"_s), QStringList{u"Neu"_s});
-    probe("rhabarber");
-    found(u"kuchen"_s);
-    probe("kuchen");
-    found(u"kase"_s);
-    probe("kase");
-    found(u"gesperrt"_s);
-    probe("gesperrt");
     QCOMPARE(found(u"kuchen"_s), (QStringList{u"Einkaufsliste"_s, u"Neu"_s}));
     QCOMPARE(found(u"kase"_s), QStringList{});
     QCOMPARE(found(u"gesperrt"_s), QStringList{});
