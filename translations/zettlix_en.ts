@@ -376,6 +376,34 @@
         <source>Keine Notiz ist von anderen gelöscht.</source>
         <translation>No note was deleted by others.</translation>
     </message>
+    <message>
+        <source>&amp;Suchen</source>
+        <translation>&amp;Find</translation>
+    </message>
+    <message>
+        <source>&amp;Weitersuchen</source>
+        <translation>Find &amp;next</translation>
+    </message>
+    <message>
+        <source>&amp;Rückwärts suchen</source>
+        <translation>Find &amp;previous</translation>
+    </message>
+    <message>
+        <source>Suchen</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Enter und F3: nächste Notiz, Umschalt+F3: vorige, Esc: alle Notizen</source>
+        <translation>Enter and F3: next note, Shift+F3: previous, Esc: all notes</translation>
+    </message>
+    <message>
+        <source>Die Suche ging nicht: %1</source>
+        <translation>The search failed: %1</translation>
+    </message>
+    <message>
+        <source>Die Notizen werden für die Suche erschlossen ...</source>
+        <translation>Indexing the notes for searching ...</translation>
+    </message>
 </context>
 <context>
     <name>zettlix::TopicsItemDelegate</name>
@@ -393,6 +421,20 @@
     <message>
         <source>Notizen</source>
         <translation>Notes</translation>
+    </message>
+</context>
+<context>
+    <name>zettlix::TreeSearch</name>
+    <message>
+        <source>Keine Treffer</source>
+        <translation>No matches</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Treffer</source>
+        <translation>
+            <numerusform>%n match</numerusform>
+            <numerusform>%n matches</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

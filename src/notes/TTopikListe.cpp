@@ -67,6 +67,8 @@ void TTopikListe::Rebuild()
             m_attachChangeHandler(true);
         if (Memo)
             Memo->clear();
+        if (Rebuilt)
+            Rebuilt();
     });
     DataTopik = nullptr;
     const QString user = currentUser();

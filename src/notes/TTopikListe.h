@@ -44,6 +44,8 @@ public:
     // Shows Model().
     QTreeView* TreeView = nullptr;
     QPlainTextEdit* Memo = nullptr;
+    // Called after every rebuild.
+    std::function<void()> Rebuilt;
     // Other users' changes the user has not looked at yet.
     TopicMarks Marks;
 

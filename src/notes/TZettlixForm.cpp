@@ -31,6 +31,7 @@
 #include "TaskMainForm.h"
 #include "TopicsItemDelegate.h"
 #include "TopicsModel.h"
+#include "TreeSearch.h"
 #include "WindowFrame.h"
 #include "ZettlixFormShared.h"
 
@@ -167,6 +168,10 @@ TZettlixForm::TZettlixForm(QWidget* owner) : QMainWindow(owner)
     MarksLabel->setObjectName(QStringLiteral("MarksLabel"));
     HilfeStatusBar->addPermanentWidget(MarksLabel);
     MarksLabel->hide();
+    TrefferLabel = new QLabel(HilfeStatusBar);
+    TrefferLabel->setObjectName(QStringLiteral("TrefferLabel"));
+    HilfeStatusBar->addPermanentWidget(TrefferLabel);
+    TrefferLabel->hide();
     // The count can be reached by Tab and read out like any other control.
     MarksLabel->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
     MarksLabel->setFocusPolicy(Qt::TabFocus);
@@ -245,6 +250,14 @@ void TZettlixForm::createMenus()
     NaechsteAenderungMenuItem =
         item(BearbeitenMenuItem, "NaechsteAenderungMenuItem", tr("&Nächste Änderung"),
              &TZettlixForm::NaechsteAenderungClick, QKeySequence(Qt::Key_F8));
+    separator(BearbeitenMenuItem, "N6");
+    SuchenMenuItem = item(BearbeitenMenuItem, "SuchenMenuItem", tr("&Suchen"),
+                          &TZettlixForm::SuchenClick, QKeySequence(Qt::CTRL | Qt::Key_F));
+    WeitersuchenMenuItem = item(BearbeitenMenuItem, "WeitersuchenMenuItem", tr("&Weitersuchen"),
+                                &TZettlixForm::WeitersuchenClick, QKeySequence(Qt::Key_F3));
+    ZuruecksuchenMenuItem =
+        item(BearbeitenMenuItem, "ZuruecksuchenMenuItem", tr("&Rückwärts suchen"),
+             &TZettlixForm::ZuruecksuchenClick, QKeySequence(Qt::SHIFT | Qt::Key_F3));
 
     HilfeMenuItem = bar->addMenu(tr("&?"));
     HilfeMenuItem->setObjectName(QStringLiteral("HilfeMenuItem"));
@@ -339,6 +352,22 @@ void TZettlixForm::createPages()
     ZettlixGrabBar->setChildrenCollapsible(false);
     notesLayout->addWidget(ZettlixGrabBar);
 
+    TopicsPanel = new QWidget;
+    TopicsPanel->setObjectName(QStringLiteral("TopicsPanel"));
+    TopicsPanel->setMinimumWidth(1);
+    auto* panelLayout = new QVBoxLayout(TopicsPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(2);
+    SuchenEdit = new QLineEdit;
+    SuchenEdit->setObjectName(QStringLiteral("SuchenEdit"));
+    SuchenEdit->setAccessibleName(tr("Suchen"));
+    SuchenEdit->setAccessibleDescription(
+        tr("Enter und F3: nächste Notiz, Umschalt+F3: vorige, Esc: alle Notizen"));
+    SuchenEdit->setPlaceholderText(tr("Suchen"));
+    SuchenEdit->setClearButtonEnabled(true);
+    SuchenEdit->setMinimumWidth(1);
+    panelLayout->addWidget(SuchenEdit);
+
     TopicsTreeView = new QTreeView;
     TopicsTreeView->setObjectName(QStringLiteral("TopicsTreeView"));
     TopicsTreeView->setAccessibleName(tr("Notizen"));
@@ -384,7 +413,8 @@ void TZettlixForm::createPages()
     m_memoExitFilter = new MemoExitFilter(this);
     NotizMemo->installEventFilter(m_memoExitFilter);
 
-    ZettlixGrabBar->addWidget(TopicsTreeView);
+    panelLayout->addWidget(TopicsTreeView, 1);
+    ZettlixGrabBar->addWidget(TopicsPanel);
     ZettlixGrabBar->addWidget(NotizMemo);
     ZettlixGrabBar->setStretchFactor(0, 0);
     ZettlixGrabBar->setStretchFactor(1, 1);
@@ -469,6 +499,22 @@ void TZettlixForm::FormCreate()
     TopicsTreeView->setModel(&TopikListe->Model());
     TopikListe->Memo = NotizMemo;
     attachTreeChangeHandler(true);
+    m_treeSearch =
+        new TreeSearch({SuchenEdit, TopicsTreeView, NotizMemo, TrefferLabel}, TopikListe->Model());
+    m_treeSearch->setDatabase(NotizDataModule->session().location(),
+                              TaskMainForm ? TaskMainForm->CurrentUserName() : QString());
+    m_treeSearch->attachChangeHandler = [this](bool attached) {
+        attachTreeChangeHandler(attached);
+    };
+    m_treeSearch->editedNote = [this]() -> std::optional<TDataTopik> {
+        if (m_edit.isOpen())
+            return m_edit.note();
+        return std::nullopt;
+    };
+    m_treeSearch->onFailed = [this](const QString& message) {
+        HilfeStatusBar->showMessage(tr("Die Suche ging nicht: %1").arg(message));
+    };
+    TopikListe->Rebuilt = [this] { m_treeSearch->repeat(); };
 
     MenuAktiv =
         new TMenuAktiv(SpeichernButton, SpeichernMenuItem, AbbrechenButton, AbbrechenMenuItem);
@@ -790,6 +836,7 @@ void TZettlixForm::TopicsTreeViewChange(QObject*)
         }
     }
     TopikListe->ShowSelected();
+    m_treeSearch->markWords();
     // Who changed the note, for a user who came by keys, as the mouse's hint says it too;
     // the status bar shows it, not the program's hint, which tells of errors as well.
     HilfeStatusBar->showMessage(

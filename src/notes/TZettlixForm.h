@@ -14,6 +14,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QLabel;
+class QLineEdit;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -26,6 +27,7 @@ namespace zettlix {
 class BinMarksModel;
 class BinSpokenModel;
 class Drafts;
+class TreeSearch;
 struct Draft;
 class DatasetTableModel;
 
@@ -70,6 +72,10 @@ public:
     // looked at: the keyboard's way through the marks.
     void NaechsteAenderungClick(QObject* sender);
     void PapierkorbDBGridRowChanged(int row);
+    // Searching the notes: the field above the tree, and the next or previous note found.
+    void SuchenClick(QObject* sender);
+    void WeitersuchenClick(QObject* sender);
+    void ZuruecksuchenClick(QObject* sender);
     // Before a command that would end an open edit of a note's text: an edit with typed
     // words ends only as the user says (saved, or thrown away). False when the user
     // keeps editing; the command then does nothing. Throws when a save is refused.
@@ -100,6 +106,9 @@ public:
     QAction* WiederherstellenMenuItem;
     QAction* AktualisierenAlleMenuItem;
     QAction* NaechsteAenderungMenuItem;
+    QAction* SuchenMenuItem;
+    QAction* WeitersuchenMenuItem;
+    QAction* ZuruecksuchenMenuItem;
     QMenu* HilfeMenuItem;
     QAction* UeberMenuItem;
     QMenu* ZettlixPopupMenu;
@@ -122,12 +131,15 @@ public:
     QTabWidget* ZettlixPageControl;
     QWidget* ZettlixTabSheet;
     QWidget* PapierKorbTabSheet;
+    QWidget* TopicsPanel; // the search field above the tree
+    QLineEdit* SuchenEdit;
     QTreeView* TopicsTreeView;
     QSplitter* ZettlixGrabBar;
     QPlainTextEdit* NotizMemo;
     QTableView* PapierkorbDBGrid;
     QStatusBar* HilfeStatusBar;
-    QLabel* MarksLabel; // how many notes others changed that the user has not looked at
+    QLabel* MarksLabel;   // how many notes others changed that the user has not looked at
+    QLabel* TrefferLabel; // how many notes a search found
 
     // The splitter's x position: the width of the tree.
     int GrabBarPosition() const;
@@ -173,6 +185,8 @@ private:
     bool onNotesPage() const;
     void enableForPage();
     void showCurrentBinRow();
+    // Makes the search index where the database has none, once a window.
+    void ensureSearchIndex();
 
     NotifyEvent m_savedOnHint;
     QMetaObject::Connection m_treeChange;
@@ -180,6 +194,8 @@ private:
     std::unique_ptr<DatasetTableModel> m_binModel;
     std::unique_ptr<BinMarksModel> m_binMarks;
     std::unique_ptr<BinSpokenModel> m_binSpoken;
+    TreeSearch* m_treeSearch = nullptr;
+    bool m_searchIndexChecked = false;
     OpenEdit m_edit;
     std::unique_ptr<Drafts> m_drafts;
     bool m_offeringDraft = false;

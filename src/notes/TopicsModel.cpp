@@ -55,22 +55,30 @@ QModelIndex TopicsModel::groupIndex(TopicRows::Group group) const
 
 QModelIndex TopicsModel::noteIndex(Note note) const
 {
-    return createIndex(note.row, 0,
-                       note.group == TopicRows::Privat ? UnderPrivat : UnderOffentlich);
+    const int shown = m_filter.shownOf(note.group, note.row);
+    if (shown < 0)
+        return {};
+    return createIndex(shown, 0, note.group == TopicRows::Privat ? UnderPrivat : UnderOffentlich);
 }
 
 std::optional<TopicsModel::Note> TopicsModel::noteAt(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this)
         return std::nullopt;
+    TopicRows::Group group = TopicRows::Offentlich;
     switch (index.internalId()) {
     case UnderOffentlich:
-        return Note{TopicRows::Offentlich, index.row()};
+        break;
     case UnderPrivat:
-        return Note{TopicRows::Privat, index.row()};
+        group = TopicRows::Privat;
+        break;
     default:
         return std::nullopt;
     }
+    const int row = m_filter.rowOf(group, index.row());
+    if (row < 0)
+        return std::nullopt;
+    return Note{group, row};
 }
 
 QModelIndex TopicsModel::index(int row, int column, const QModelIndex& parent) const
@@ -82,9 +90,9 @@ QModelIndex TopicsModel::index(int row, int column, const QModelIndex& parent) c
     if (parent.internalId() == NoParent)
         return groupAtPosition(row) ? createIndex(row, 0, UnderRoot) : QModelIndex();
     const std::optional<TopicRows::Group> group = groupAt(parent);
-    if (!group || row >= m_rows.count(*group))
+    if (!group || row >= m_filter.count(m_rows, *group))
         return {};
-    return noteIndex({*group, row});
+    return createIndex(row, 0, *group == TopicRows::Privat ? UnderPrivat : UnderOffentlich);
 }
 
 QModelIndex TopicsModel::parent(const QModelIndex& index) const
@@ -110,7 +118,7 @@ int TopicsModel::rowCount(const QModelIndex& parent) const
     if (parent.internalId() == NoParent)
         return int(m_shown[TopicRows::Offentlich]) + int(m_shown[TopicRows::Privat]);
     const std::optional<TopicRows::Group> group = groupAt(parent);
-    return group ? m_rows.count(*group) : 0;
+    return group ? m_filter.count(m_rows, *group) : 0;
 }
 
 int TopicsModel::columnCount(const QModelIndex&) const
@@ -283,8 +291,7 @@ void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
     m_renamedOnScreen = false;
     m_typedCaptions.clear();
     const auto end = qScopeGuard([this] {
-        for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
-            m_shown[group] = m_rows.count(group) > 0;
+        showFiltered();
         m_rootCaption = m_madeRootCaption;
         m_groupCaptions = m_madeGroupCaptions;
         m_marks.setCount(markRows(false));
@@ -301,10 +308,37 @@ void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
     }
 }
 
-void TopicsModel::showGroup(TopicRows::Group group, bool shown)
+void TopicsModel::showFiltered()
+{
+    m_filter.apply(m_rows, [this](const TopicRows::Row& row) { return keyOf(row); });
+    for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
+        m_shown[group] = m_filter.count(m_rows, group) > 0;
+}
+
+void TopicsModel::setFilter(std::optional<TopicFilter::Keys> keys)
+{
+    if (!keys && !m_filter.active())
+        return;
+    beginResetModel();
+    m_filter.set(std::move(keys));
+    showFiltered();
+    endResetModel();
+}
+
+int TopicsModel::shownNotes() const
+{
+    return m_filter.count(m_rows, TopicRows::Offentlich) +
+           m_filter.count(m_rows, TopicRows::Privat);
+}
+
+void TopicsModel::showGroup(TopicRows::Group group, bool shown, bool tell)
 {
     if (m_shown[group] == shown)
         return;
+    if (!tell) {
+        m_shown[group] = shown;
+        return;
+    }
     const int position = groupPosition(group);
     if (shown) {
         beginInsertRows(rootIndex(), position, position);
@@ -317,7 +351,8 @@ void TopicsModel::showGroup(TopicRows::Group group, bool shown)
     }
 }
 
-void TopicsModel::removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times)
+void TopicsModel::removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times,
+                                    bool tell)
 {
     const auto changed = [&](int row) {
         return std::binary_search(times.begin(), times.end(), m_rows.at(group, row).zeitmarke);
@@ -329,30 +364,47 @@ void TopicsModel::removeChangedRows(TopicRows::Group group, const std::vector<qi
         int first = last;
         while (first > 0 && changed(first - 1))
             --first;
-        beginRemoveRows(groupIndex(group), first, last);
+        if (tell)
+            beginRemoveRows(groupIndex(group), first, last);
         for (int row = last; row >= first; --row)
             m_rows.remove(group, row);
-        endRemoveRows();
+        if (tell)
+            endRemoveRows();
         last = first;
     }
 }
 
 bool TopicsModel::apply(const TopicSource::Changes& changes)
 {
+    if (!m_filter.active())
+        return applyRows(changes, true);
+    // Which of the rows the filter keeps is known only at the end: the view starts anew.
+    beginResetModel();
+    const auto end = qScopeGuard([this] {
+        showFiltered();
+        endResetModel();
+    });
+    return applyRows(changes, false);
+}
+
+bool TopicsModel::applyRows(const TopicSource::Changes& changes, bool tell)
+{
     bool exact = true;
     for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat}) {
-        removeChangedRows(group, changes.times);
+        removeChangedRows(group, changes.times, tell);
         if (m_rows.count(group) == 0)
-            showGroup(group, false);
+            showGroup(group, false, tell);
     }
     // In order: each comes where the database counts it, after all that comes before.
     for (const TopicSource::Inserted& note : changes.inserted) {
-        showGroup(note.group, true);
+        showGroup(note.group, true, tell);
         const int row = std::clamp(note.index, 0, m_rows.count(note.group));
         exact = exact && row == note.index;
-        beginInsertRows(groupIndex(note.group), row, row);
+        if (tell)
+            beginInsertRows(groupIndex(note.group), row, row);
         m_rows.insert(note.group, row, note.zeitmarke, note.absender, note.betref);
-        endInsertRows();
+        if (tell)
+            endInsertRows();
     }
     if (changes.counts)
         for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
@@ -375,8 +427,8 @@ int TopicsModel::markRows(bool tell)
             m_rows.setMarked(group, index, marked);
             if (!tell)
                 continue;
-            const QModelIndex node = noteIndex({group, index});
-            Q_EMIT dataChanged(node, node);
+            if (const QModelIndex node = noteIndex({group, index}); node.isValid())
+                Q_EMIT dataChanged(node, node);
         }
     }
     return count;
@@ -413,19 +465,23 @@ QModelIndex TopicsModel::nextMarked(const QModelIndex& after) const
 {
     // The notes in the tree's order, one number each: the public ones, then the private.
     const int publicCount =
-        m_shown[TopicRows::Offentlich] ? m_rows.count(TopicRows::Offentlich) : 0;
-    const int privateCount = m_shown[TopicRows::Privat] ? m_rows.count(TopicRows::Privat) : 0;
+        m_shown[TopicRows::Offentlich] ? m_filter.count(m_rows, TopicRows::Offentlich) : 0;
+    const int privateCount =
+        m_shown[TopicRows::Privat] ? m_filter.count(m_rows, TopicRows::Privat) : 0;
     const int total = publicCount + privateCount;
     if (total == 0)
         return {};
     const auto noteOf = [&](int position) {
-        return position < publicCount ? Note{TopicRows::Offentlich, position}
-                                      : Note{TopicRows::Privat, position - publicCount};
+        return position < publicCount
+                   ? Note{TopicRows::Offentlich, m_filter.rowOf(TopicRows::Offentlich, position)}
+                   : Note{TopicRows::Privat,
+                          m_filter.rowOf(TopicRows::Privat, position - publicCount)};
     };
     // From a group or the root, the search starts at its first note.
     int start = 0;
-    if (const std::optional<Note> note = noteAt(after))
-        start = (note->group == TopicRows::Offentlich ? note->row : publicCount + note->row) + 1;
+    if (after.isValid() && after.model() == this &&
+        (after.internalId() == UnderOffentlich || after.internalId() == UnderPrivat))
+        start = (after.internalId() == UnderOffentlich ? 0 : publicCount) + after.row() + 1;
     else if (groupAt(after) == TopicRows::Privat)
         start = publicCount;
     for (int step = 0; step < total; ++step) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TDataTopik.h"
+#include "TopicFilter.h"
 #include "TopicRows.h"
 #include "TopicSource.h"
 
@@ -54,6 +55,12 @@ public:
     bool apply(const TopicSource::Changes& changes);
     // After either: the captions as made, the marks as the marks now say.
     void refresh();
+    // Only the notes of these keys from now on, as a search found them; all again without.
+    // The rows stay where they are, and so do the marks and the captions typed.
+    void setFilter(std::optional<TopicFilter::Keys> keys);
+    bool filtered() const { return m_filter.active(); }
+    // The notes the tree lists.
+    int shownNotes() const;
     // The user looked at the note. Its hint stays the row's description until another
     // note is looked at (TopicMarks::lookedAtHint).
     void clearMark(const QModelIndex& index);
@@ -96,12 +103,17 @@ private:
     int markRows(bool tell);
     // What a note's row says of the change the user has not looked at, or nothing.
     QString hintOf(const TopicRows::Row& row) const;
-    void removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times);
-    void showGroup(TopicRows::Group group, bool shown);
+    // tell: the view learns of each change; otherwise the caller resets it.
+    bool applyRows(const TopicSource::Changes& changes, bool tell);
+    void removeChangedRows(TopicRows::Group group, const std::vector<qint64>& times, bool tell);
+    void showGroup(TopicRows::Group group, bool shown, bool tell);
+    // After the rows or the filter changed, within a reset: which rows and groups show.
+    void showFiltered();
     void setCaption(QString& caption, const QString& made, const QModelIndex& index);
 
     TopicMarks& m_marks;
     TopicRows m_rows;
+    TopicFilter m_filter;
     mutable std::vector<quint64> m_senderParts; // of NoteKey, by sender
     bool m_renamedOnScreen = false;
     // Captions typed in place, until the next full read.

@@ -40,15 +40,22 @@ const Folded* foldedOf(QChar letter)
 
 QString TextFold::fold(QStringView text)
 {
+    std::vector<qsizetype> origins;
+    return fold(text, origins);
+}
+
+QString TextFold::fold(QStringView text, std::vector<qsizetype>& origins)
+{
     QString result;
     result.reserve(text.size());
-    for (const QChar letter : text) {
-        if (letter.unicode() < 0x80)
-            result += letter.toLower();
-        else if (const Folded* folded = foldedOf(letter))
-            result += QLatin1String(folded->becomes);
-        else
-            result += letter.toLower();
+    origins.clear();
+    origins.reserve(std::size_t(text.size()));
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar letter = text[at];
+        const Folded* folded = letter.unicode() < 0x80 ? nullptr : foldedOf(letter);
+        const QString becomes = folded ? QLatin1String(folded->becomes) : QString(letter.toLower());
+        result += becomes;
+        origins.insert(origins.end(), std::size_t(becomes.size()), at);
     }
     return result;
 }

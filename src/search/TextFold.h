@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace zettlix {
 
 // The form in which notes are searched: German letters without their umlauts, ß as ss,
@@ -13,6 +15,8 @@ class TextFold
 {
 public:
     static QString fold(QStringView text);
+    // The same, with the place in the text that each letter of the result comes from.
+    static QString fold(QStringView text, std::vector<qsizetype>& origins);
     // The same as an SQLite expression over the given one.
     static QString sqliteSql(const QString& expression);
     // Each letter the table changes, with what it becomes: "äa", "ßss", ...

@@ -1,0 +1,74 @@
+// The notes window's search commands.
+
+#include "Exception.h"
+#include "NotizDataModule.h"
+#include "SearchIndex.h"
+#include "Session.h"
+#include "TZettlixForm.h"
+#include "TreeSearch.h"
+
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace zettlix {
+
+namespace {
+
+constexpr int ZettlixPage = 0;
+
+} // namespace
+
+void TZettlixForm::SuchenClick(QObject*)
+{
+    // The search is the notes page's: from the bin, the page changes first, as the user
+    // says of an edit.
+    if (ZettlixPageControl->currentIndex() != ZettlixPage) {
+        ZettlixPageControl->setCurrentIndex(ZettlixPage);
+        if (ZettlixPageControl->currentIndex() != ZettlixPage)
+            return;
+    }
+    ensureSearchIndex();
+    m_treeSearch->open();
+}
+
+void TZettlixForm::ensureSearchIndex()
+{
+    if (m_searchIndexChecked)
+        return;
+    Session& session = NotizDataModule->session();
+    m_searchIndexChecked = true;
+    if (SearchIndex::exists(session))
+        return;
+    // Once for a database that an older Zettlix made: the notes there are indexed. Without
+    // the index a search reads every note, which is slow but finds the same.
+    QProgressDialog progress(tr("Die Notizen werden für die Suche erschlossen ..."),
+                             tr("Abbrechen"), 0, 0, this);
+    progress.setWindowTitle(tr("Suchen"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    try {
+        SearchIndex::create(session, [&progress](qint64 done, qint64 total) {
+            progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
+            progress.setValue(int(qMin<qint64>(done, INT_MAX)));
+            return !progress.wasCanceled();
+        });
+    } catch (const std::exception& e) {
+        // A database this user may only read: the search reads every note instead.
+        HilfeStatusBar->showMessage(exceptionMessage(e));
+    }
+}
+
+void TZettlixForm::WeitersuchenClick(QObject*)
+{
+    if (ZettlixPageControl->currentIndex() == ZettlixPage)
+        m_treeSearch->step(true);
+}
+
+void TZettlixForm::ZuruecksuchenClick(QObject*)
+{
+    if (ZettlixPageControl->currentIndex() == ZettlixPage)
+        m_treeSearch->step(false);
+}
+
+} // namespace zettlix

@@ -1,0 +1,42 @@
+#include "SearchWorker.h"
+
+#include "Exception.h"
+#include "NoteSearch.h"
+#include "SearchTerms.h"
+#include "Session.h"
+
+namespace zettlix {
+
+SearchWorker::SearchWorker(DatabaseLocation location, QString user,
+                           std::shared_ptr<const std::atomic<quint64>> latest)
+    : m_location(std::move(location)), m_user(std::move(user)), m_latest(std::move(latest))
+{}
+
+SearchWorker::~SearchWorker() = default;
+
+void SearchWorker::run(quint64 generation, const QString& typed)
+{
+    if (generation != m_latest->load())
+        return;
+    QList<quint64> keys;
+    QString error;
+    try {
+        if (!m_session)
+            m_session = std::make_unique<Session>(m_location);
+        const std::vector<quint64> found =
+            NoteSearch::find(*m_session, SearchTerms::parse(typed), m_user);
+        keys = QList<quint64>(found.begin(), found.end());
+    } catch (const std::exception& e) {
+        error = exceptionMessage(e);
+        // Opened anew by the next search: the server may be back by then.
+        m_session.reset();
+    }
+    Q_EMIT done(generation, typed, keys, error);
+}
+
+void SearchWorker::close()
+{
+    m_session.reset();
+}
+
+} // namespace zettlix

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DatabaseLocation.h"
+
+#include <QList>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+namespace zettlix {
+
+class Session;
+
+// The searching side of BackgroundSearch, on its thread: runs a search unless a later one
+// was asked meanwhile, on a session that it opens when first needed.
+class SearchWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    SearchWorker(DatabaseLocation location, QString user,
+                 std::shared_ptr<const std::atomic<quint64>> latest);
+    ~SearchWorker() override;
+
+    void run(quint64 generation, const QString& typed);
+    void close();
+
+Q_SIGNALS:
+    // error is empty when the search succeeded.
+    void done(quint64 generation, const QString& typed, const QList<quint64>& keys,
+              const QString& error);
+
+private:
+    const DatabaseLocation m_location;
+    const QString m_user;
+    const std::shared_ptr<const std::atomic<quint64>> m_latest;
+    std::unique_ptr<Session> m_session;
+};
+
+} // namespace zettlix
