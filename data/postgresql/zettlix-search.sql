@@ -6,12 +6,18 @@
 -- Laid by zettlix-pg-setup after zettlix-rules.sql, as the tables' owner; pg_trgm lives
 -- in the schema zettlix_trgm, which the set-up made.
 
--- What TextFold does in the program: umlauts off, ß as ss, lower case.
+-- What TextFold does in the program: Latin letters without accents, umlauts and strokes,
+-- ß as ss, lower case.
 CREATE OR REPLACE FUNCTION public.zettlix_fold(t text) RETURNS text
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
 SELECT pg_catalog.lower(pg_catalog.translate(
-    pg_catalog.replace(pg_catalog.replace(t, 'ß', 'ss'), 'ẞ', 'ss'),
-    'äÄöÖüÜ', 'aaoouu'))
+    pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
+    pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
+    pg_catalog.replace(pg_catalog.replace(t,
+        'Æ', 'ae'), 'æ', 'ae'), 'Þ', 'th'), 'þ', 'th'), 'ß', 'ss'), 'ẞ', 'ss'),
+        'Ĳ', 'ij'), 'ĳ', 'ij'), 'Œ', 'oe'), 'œ', 'oe'),
+    'ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝàáâãäåçèéêëìíîïðñòóôõöøùúûüýÿĀāĂăĄąĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģĤĥĦħĨĩĪīĬĭĮįİıĴĵĶķĸĹĺĻļĽľĿŀŁłŃńŅņŇňŉŊŋŌōŎŏŐőŔŕŖŗŘřŚśŜŝŞşŠšŢţŤťŦŧŨũŪūŬŭŮůŰűŲųŴŵŶŷŸŹźŻżŽžſ',
+    'aaaaaaceeeeiiiidnoooooouuuuyaaaaaaceeeeiiiidnoooooouuuuyyaaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiijjkkkllllllllllnnnnnnnnnoooooorrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs'))
 $$;
 
 -- Subject, sender and text, each on a line of its own.

@@ -84,8 +84,7 @@ JOIN notiz n ON n."Zeitmarke" = k."Zeitmarke" AND n."Absender" = k."Absender" AN
 WHERE zettlix_search MATCH ? AND %1)")
                       .arg(Visible);
     for (qsizetype i = 0; i < shortTerms.size(); ++i)
-        sql += QStringLiteral(
-            " AND (instr(s.betref, ?) OR instr(s.absender, ?) OR instr(s.notiz, ?))");
+        sql += QStringLiteral(" AND instr(s.text, ?)");
     QSqlQuery query = session.prepare(sql);
     QStringList phrases;
     for (const QString& term : indexed)
@@ -93,8 +92,7 @@ WHERE zettlix_search MATCH ? AND %1)")
     query.addBindValue(phrases.join(QStringLiteral(" AND ")));
     query.addBindValue(user);
     for (const QString& term : shortTerms)
-        for (int column = 0; column < 3; ++column)
-            query.addBindValue(term);
+        query.addBindValue(term);
     return keysOf(session, query);
 }
 

@@ -26,13 +26,24 @@ qint64 single(Session& session, const QString& sql)
     return value;
 }
 
-// The folded columns of the trigram table, from a row of the notes.
-QString foldedValues(const QString& row)
+// Subject, sender and text, each on a line of its own, so that no term runs from one
+// into the next.
+QString searchedText(const QString& row)
 {
-    return QStringLiteral("%1, %2, %3")
-        .arg(TextFold::sqliteSql(QStringLiteral(R"(%1."Betref")").arg(row)),
-             TextFold::sqliteSql(QStringLiteral(R"(%1."Absender")").arg(row)),
-             TextFold::sqliteSql(QStringLiteral(R"(coalesce(%1."Notiz", ''))").arg(row)));
+    return QStringLiteral(
+               R"(%1."Betref" || char(10) || %1."Absender" || char(10) || coalesce(%1."Notiz", ''))")
+        .arg(row);
+}
+
+// The text folded by the database's own table of letters, one replace() after the other:
+// nested, they would overflow SQLite's parser.
+QString indexedFold(const QString& expression)
+{
+    return QStringLiteral("lower((WITH RECURSIVE f(i, t) AS (SELECT 0, %1 UNION ALL "
+                          "SELECT f.i + 1, replace(f.t, m.letter, m.becomes) FROM f "
+                          "JOIN zettlix_search_fold m ON m.id = f.i + 1) "
+                          "SELECT t FROM f ORDER BY i DESC LIMIT 1))")
+        .arg(expression);
 }
 
 QString sameKey(const QString& keys, const QString& row)
@@ -51,10 +62,7 @@ QString SearchIndex::foldedSql(const Session& session, const QString& row)
         return QStringLiteral(
                    R"(public.zettlix_search_text(%1."Betref", %1."Absender", %1."Notiz"))")
             .arg(row);
-    return TextFold::sqliteSql(
-        QStringLiteral(
-            R"(%1."Betref" || char(10) || %1."Absender" || char(10) || coalesce(%1."Notiz", ''))")
-            .arg(row));
+    return TextFold::germanSqliteSql(searchedText(row));
 }
 
 bool SearchIndex::exists(Session& session)
@@ -88,15 +96,24 @@ bool SearchIndex::create(Session& session,
         QStringLiteral(
             R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref")
                VALUES (NEW."Zeitmarke", NEW."Absender", NEW."Betref");
-           INSERT INTO zettlix_search (rowid, betref, absender, notiz)
+           INSERT INTO zettlix_search (rowid, text)
                VALUES (last_insert_rowid(), %1);)")
-            .arg(foldedValues(QStringLiteral("NEW")));
+            .arg(indexedFold(searchedText(QStringLiteral("NEW"))));
+    session.execSql(QStringLiteral("CREATE TABLE zettlix_search_fold (id INTEGER PRIMARY KEY, "
+                                   "letter TEXT NOT NULL, becomes TEXT NOT NULL)"));
+    QSqlQuery letter = session.prepare(
+        QStringLiteral("INSERT INTO zettlix_search_fold (letter, becomes) VALUES (?, ?)"));
+    for (const QString& pair : TextFold::table()) {
+        letter.bindValue(0, pair.left(1));
+        letter.bindValue(1, pair.mid(1));
+        session.exec(letter);
+    }
     const QStringList statements{
         QStringLiteral(R"(CREATE TABLE zettlix_search_keys (id INTEGER PRIMARY KEY,
             "Zeitmarke" TEXT NOT NULL, "Absender" TEXT NOT NULL, "Betref" TEXT NOT NULL,
             UNIQUE ("Zeitmarke", "Absender", "Betref")))"),
-        QStringLiteral("CREATE VIRTUAL TABLE zettlix_search USING fts5(betref, absender, notiz, "
-                       "tokenize = 'trigram')"),
+        QStringLiteral(
+            "CREATE VIRTUAL TABLE zettlix_search USING fts5(text, tokenize = 'trigram')"),
         QStringLiteral("CREATE TRIGGER notiz_search_insert AFTER INSERT ON notiz BEGIN %1 END")
             .arg(insertNew),
         QStringLiteral("CREATE TRIGGER notiz_search_delete AFTER DELETE ON notiz BEGIN %1 END")
@@ -110,12 +127,11 @@ bool SearchIndex::create(Session& session,
         session.execSql(statement);
     const qint64 total =
         single(session, QStringLiteral("SELECT count(*) FROM zettlix_search_keys"));
-    QSqlQuery fill = session.prepare(
-        QStringLiteral(R"(INSERT INTO zettlix_search (rowid, betref, absender, notiz)
+    QSqlQuery fill = session.prepare(QStringLiteral(R"(INSERT INTO zettlix_search (rowid, text)
             SELECT k.id, %1 FROM zettlix_search_keys k JOIN notiz n ON %2
             WHERE k.id > ? AND k.id <= ?)")
-            .arg(foldedValues(QStringLiteral("n")),
-                 sameKey(QStringLiteral("k"), QStringLiteral("n"))));
+                                         .arg(indexedFold(searchedText(QStringLiteral("n"))),
+                                              sameKey(QStringLiteral("k"), QStringLiteral("n"))));
     for (qint64 done = 0; done < total; done += Batch) {
         if (progress && !progress(done, total))
             return false;

@@ -1,26 +1,29 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <vector>
 
 namespace zettlix {
 
-// The form in which notes are searched: German letters without their umlauts, ß as ss,
-// all in lower case, so that "kase" finds "Käse" and "strasse" "Straße". The engines fold the
-// stored texts by the same table in their own SQL, so that the notes of any program are found
-// alike.
+// The form in which notes are searched: Latin letters without their accents, umlauts and
+// strokes, ß as ss, all in lower case, so that "kase" finds "Käse", "strasse" "Straße" and
+// "creme" "Crème". The engines fold the stored texts by the same table, so that the notes
+// of any program are found alike.
 class TextFold
 {
 public:
     static QString fold(QStringView text);
     // The same, with the place in the text that each letter of the result comes from.
     static QString fold(QStringView text, std::vector<qsizetype>& origins);
-    // The same as an SQLite expression over the given one.
-    static QString sqliteSql(const QString& expression);
     // Each letter the table changes, with what it becomes: "äa", "ßss", ...
     static QStringList table();
+    // A rough fold as an SQLite expression over the given one, for reading every note where
+    // there is no index: the German letters alone, as SQLite's parser takes only so many
+    // calls in one another.
+    static QString germanSqliteSql(const QString& expression);
 };
 
 } // namespace zettlix
