@@ -436,5 +436,13 @@
             <numerusform>%n matches</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Ab 3 Zeichen wird gesucht</source>
+        <translation>The search starts at 3 characters</translation>
+    </message>
+    <message>
+        <source>Mehr als %1 Treffer, die ersten gezeigt</source>
+        <translation>More than %1 matches, the first ones shown</translation>
+    </message>
 </context>
 </TS>

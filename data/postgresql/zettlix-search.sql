@@ -33,7 +33,8 @@ CREATE INDEX IF NOT EXISTS notiz_search ON public.notiz
 CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHERE "Privat";
 
 -- terms: the folded terms, parted by U+001F; a note must hold each. At most 16 count.
-CREATE OR REPLACE FUNCTION public.zettlix_search(terms text)
+-- most: no more notes than this; all without it.
+CREATE OR REPLACE FUNCTION public.zettlix_search(terms text, most integer DEFAULT NULL)
 RETURNS TABLE ("Zeitmarke" timestamp without time zone, "Absender" varchar, "Betref" varchar)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -63,7 +64,8 @@ BEGIN
         || condition
         || ' UNION ALL SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
         || ' WHERE n."Privat" AND n."Absender" = $1' || condition
-        USING session_user;
+        || ' LIMIT $2'
+        USING session_user, most;
 END $$;
-REVOKE ALL ON FUNCTION public.zettlix_search(text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.zettlix_search(text) TO zettlix_users;
+REVOKE ALL ON FUNCTION public.zettlix_search(text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zettlix_search(text, integer) TO zettlix_users;

@@ -12,7 +12,7 @@ void TopicFilter::apply(const TopicRows& rows, const KeyOf& keyOf)
         if (!m_keys)
             continue;
         for (int row = 0; row < rows.count(group); ++row)
-            if (m_keys->contains(keyOf(rows.at(group, row))))
+            if (m_keys->contains(keyOf(group, row)))
                 kept.push_back(row);
     }
 }

@@ -17,7 +17,7 @@ class TopicFilter
 {
 public:
     using Keys = std::unordered_set<quint64>;
-    using KeyOf = std::function<quint64(const TopicRows::Row&)>;
+    using KeyOf = std::function<quint64(TopicRows::Group group, int row)>;
 
     bool active() const { return m_keys.has_value(); }
     const std::optional<Keys>& keys() const { return m_keys; }

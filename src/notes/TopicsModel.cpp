@@ -138,6 +138,17 @@ quint64 TopicsModel::keyOf(const TopicRows::Row& row) const
     return NoteKey::of(row.zeitmarke, m_senderParts[row.absender], m_rows.betref(row));
 }
 
+quint64 TopicsModel::rowKey(TopicRows::Group group, int row) const
+{
+    std::vector<quint64>& keys = m_rowKeys[group];
+    if (keys.size() != std::size_t(m_rows.count(group))) {
+        keys.resize(std::size_t(m_rows.count(group)));
+        for (int i = 0; i < m_rows.count(group); ++i)
+            keys[std::size_t(i)] = keyOf(m_rows.at(group, i));
+    }
+    return keys[std::size_t(row)];
+}
+
 QVariant TopicsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -227,6 +238,7 @@ void TopicsModel::renameStored(const QModelIndex& index, const QString& subject)
     // be given the old caption again.
     if (const std::optional<Note> note = noteAt(index)) {
         m_rows.rename(note->group, note->row, subject);
+        m_rowKeys = {};
         m_renamedOnScreen = true;
     }
 }
@@ -298,6 +310,7 @@ void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
         endResetModel();
     });
     m_rows.clear();
+    m_rowKeys = {};
     m_senderParts.clear();
     try {
         fill(m_rows);
@@ -310,7 +323,7 @@ void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
 
 void TopicsModel::showFiltered()
 {
-    m_filter.apply(m_rows, [this](const TopicRows::Row& row) { return keyOf(row); });
+    m_filter.apply(m_rows, [this](TopicRows::Group group, int row) { return rowKey(group, row); });
     for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
         m_shown[group] = m_filter.count(m_rows, group) > 0;
 }
@@ -389,6 +402,7 @@ bool TopicsModel::apply(const TopicSource::Changes& changes)
 
 bool TopicsModel::applyRows(const TopicSource::Changes& changes, bool tell)
 {
+    m_rowKeys = {};
     bool exact = true;
     for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat}) {
         removeChangedRows(group, changes.times, tell);

@@ -99,6 +99,9 @@ private:
     std::optional<TopicRows::Group> groupAtPosition(int position) const;
     std::optional<TopicRows::Group> groupAt(const QModelIndex& index) const;
     quint64 keyOf(const TopicRows::Row& row) const;
+    // The same for every row of a group, kept until the rows change: a search filters all
+    // of them at each key.
+    quint64 rowKey(TopicRows::Group group, int row) const;
     // Marks the rows anew; tell: the view learns of each change.
     int markRows(bool tell);
     // What a note's row says of the change the user has not looked at, or nothing.
@@ -114,6 +117,7 @@ private:
     TopicMarks& m_marks;
     TopicRows m_rows;
     TopicFilter m_filter;
+    mutable std::array<std::vector<quint64>, TopicRows::GroupCount> m_rowKeys;
     mutable std::vector<quint64> m_senderParts; // of NoteKey, by sender
     bool m_renamedOnScreen = false;
     // Captions typed in place, until the next full read.

@@ -4,6 +4,7 @@
 #include "DateTimeText.h"
 #include "Exception.h"
 #include "NoteKey.h"
+#include "NoteSearch.h"
 #include "SearchTerms.h"
 #include "TextFold.h"
 #include "TopicsModel.h"
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace zettlix {
 
@@ -89,15 +92,25 @@ void TreeSearch::repeat()
 
 void TreeSearch::typed(const QString& text)
 {
-    if (SearchTerms::parse(text).isEmpty()) {
+    const QStringList terms = SearchTerms::parse(text).terms();
+    // One or two letters are in nearly every note and in no index: the search starts with
+    // the third.
+    const bool tooShort = std::all_of(terms.begin(), terms.end(), [](const QString& term) {
+        return term.size() < NoteSearch::IndexedLength;
+    });
+    if (tooShort) {
         if (m_search)
             m_search->stop();
         m_pending.reset();
         showFilter(std::nullopt);
+        if (!terms.isEmpty()) {
+            m_parts.count->setText(tr("Ab 3 Zeichen wird gesucht"));
+            m_parts.count->show();
+        }
         return;
     }
     if (!m_search) {
-        m_search = std::make_unique<BackgroundSearch>(m_location, m_user);
+        m_search = std::make_unique<BackgroundSearch>(m_location, m_user, MostShown + 1);
         connect(m_search.get(), &BackgroundSearch::found, this, &TreeSearch::found);
         connect(m_search.get(), &BackgroundSearch::failed, this,
                 [this](const QString&, const QString& message) {
@@ -113,6 +126,7 @@ void TreeSearch::found(const QString& typed, const QList<quint64>& keys)
     // A result of text no longer in the field: the field was emptied meanwhile.
     if (typed != m_parts.field->text())
         return;
+    m_more = keys.size() > MostShown;
     // The editor of a caption lives on the tree's viewport while it is open.
     const auto* editor =
         m_parts.tree->viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
@@ -131,7 +145,7 @@ void TreeSearch::showFilter(std::optional<QList<quint64>> keys)
     }
     std::optional<TopicFilter::Keys> kept;
     if (keys) {
-        kept.emplace(keys->begin(), keys->end());
+        kept.emplace(keys->begin(), keys->begin() + std::min<qsizetype>(keys->size(), MostShown));
         if (const std::optional<TDataTopik> edited = editedNote ? editedNote() : std::nullopt)
             if (const std::optional<quint64> key = keyOf(*edited))
                 kept->insert(*key);
@@ -167,7 +181,9 @@ void TreeSearch::showCount()
         return;
     }
     const int count = m_model.shownNotes();
-    m_parts.count->setText(count == 0 ? tr("Keine Treffer") : tr("%n Treffer", nullptr, count));
+    m_parts.count->setText(count == 0 ? tr("Keine Treffer")
+                           : m_more   ? tr("Mehr als %1 Treffer, die ersten gezeigt").arg(MostShown)
+                                      : tr("%n Treffer", nullptr, count));
     m_parts.count->show();
 }
 

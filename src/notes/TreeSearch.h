@@ -52,6 +52,10 @@ public:
     // A search could not be run.
     std::function<void(const QString&)> onFailed;
 
+    // A tree of more notes than this helps nobody: the first ones show, and the count says
+    // there are more.
+    static constexpr int MostShown = 2000;
+
     bool active() const;
     // Ctrl+F: the field shows, with the keys in it.
     void open();
@@ -78,6 +82,7 @@ private:
     DatabaseLocation m_location;
     QString m_user;
     std::unique_ptr<BackgroundSearch> m_search;
+    bool m_more = false; // the search found more than MostShown
     // A result that came while a caption was being typed in the tree: shown after.
     std::optional<QList<quint64>> m_pending;
 };

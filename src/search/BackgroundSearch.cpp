@@ -4,10 +4,11 @@
 
 namespace zettlix {
 
-BackgroundSearch::BackgroundSearch(DatabaseLocation location, QString user, QObject* parent)
+BackgroundSearch::BackgroundSearch(DatabaseLocation location, QString user, std::optional<int> most,
+                                   QObject* parent)
     : QObject(parent), m_latest(std::make_shared<std::atomic<quint64>>(0))
 {
-    m_worker = new SearchWorker(std::move(location), std::move(user), m_latest);
+    m_worker = new SearchWorker(std::move(location), std::move(user), most, m_latest);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SearchWorker::done, this, &BackgroundSearch::told);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace zettlix {
 
@@ -22,7 +23,9 @@ class BackgroundSearch : public QObject
     Q_OBJECT
 
 public:
-    BackgroundSearch(DatabaseLocation location, QString user, QObject* parent = nullptr);
+    // most: no more notes than this a search (NoteSearch::find).
+    BackgroundSearch(DatabaseLocation location, QString user, std::optional<int> most = {},
+                     QObject* parent = nullptr);
     ~BackgroundSearch() override;
 
     void search(const QString& typed);

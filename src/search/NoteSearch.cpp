@@ -58,17 +58,18 @@ const QString Visible = QStringLiteral(R"((n."Privat" = FALSE OR n."Absender" = 
 } // namespace
 
 std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms,
-                                      const QString& user)
+                                      const QString& user, std::optional<int> most)
 {
     if (terms.isEmpty())
         return {};
     if (!SearchIndex::exists(session))
-        return scan(session, terms, user);
+        return scan(session, terms, user, most);
     if (onPostgres(session)) {
         // The server's function keeps to what this user may see, whoever calls it.
         QSqlQuery query = session.prepare(QStringLiteral(
-            R"(SELECT "Zeitmarke", "Absender", "Betref" FROM public.zettlix_search(?))"));
+            R"(SELECT "Zeitmarke", "Absender", "Betref" FROM public.zettlix_search(?, ?))"));
         query.addBindValue(terms.terms().join(QChar(TermSeparator)));
+        query.addBindValue(most ? QVariant(*most) : QVariant(QMetaType::fromType<int>()));
         return keysOf(session, query);
     }
     QStringList indexed;
@@ -76,15 +77,15 @@ std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms
     for (const QString& term : terms.terms())
         (term.size() >= IndexedLength ? indexed : shortTerms) << term;
     if (indexed.isEmpty())
-        return scan(session, terms, user);
+        return scan(session, terms, user, most);
     QString sql = QStringLiteral(
-                      R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
+        R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
 FROM zettlix_search s JOIN zettlix_search_keys k ON k.id = s.rowid
-JOIN notiz n ON n."Zeitmarke" = k."Zeitmarke" AND n."Absender" = k."Absender" AND n."Betref" = k."Betref"
-WHERE zettlix_search MATCH ? AND %1)")
-                      .arg(Visible);
+WHERE zettlix_search MATCH ? AND (k."Privat" = FALSE OR k."Absender" = ?))");
     for (qsizetype i = 0; i < shortTerms.size(); ++i)
         sql += QStringLiteral(" AND instr(s.text, ?)");
+    if (most)
+        sql += QStringLiteral(" LIMIT %1").arg(*most);
     QSqlQuery query = session.prepare(sql);
     QStringList phrases;
     for (const QString& term : indexed)
@@ -97,7 +98,7 @@ WHERE zettlix_search MATCH ? AND %1)")
 }
 
 std::vector<quint64> NoteSearch::scan(Session& session, const SearchTerms& terms,
-                                      const QString& user)
+                                      const QString& user, std::optional<int> most)
 {
     if (terms.isEmpty())
         return {};
@@ -107,6 +108,8 @@ std::vector<quint64> NoteSearch::scan(Session& session, const SearchTerms& terms
             .arg(Visible);
     for (qsizetype i = 0; i < terms.terms().size(); ++i)
         sql += QStringLiteral(R"( AND %1 LIKE ? ESCAPE '\')").arg(folded);
+    if (most)
+        sql += QStringLiteral(" LIMIT %1").arg(*most);
     QSqlQuery query = session.prepare(sql);
     query.addBindValue(user);
     for (const QString& term : terms.terms())

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace zettlix {
@@ -15,12 +16,14 @@ class Session;
 class NoteSearch
 {
 public:
+    // At most `most` notes where it is given: a search stops there, so that a term in
+    // nearly every note costs no more than one in a few.
     static std::vector<quint64> find(Session& session, const SearchTerms& terms,
-                                     const QString& user);
+                                     const QString& user, std::optional<int> most = {});
     // The same by reading every note: where there is no index, and the floor of the
     // benchmarks.
     static std::vector<quint64> scan(Session& session, const SearchTerms& terms,
-                                     const QString& user);
+                                     const QString& user, std::optional<int> most = {});
 
     // Terms shorter than this have no trigram of their own: the index cannot find them,
     // only test the notes it found by the longer ones.

@@ -35,15 +35,22 @@ QString searchedText(const QString& row)
         .arg(row);
 }
 
-// The text folded by the database's own table of letters, one replace() after the other:
-// nested, they would overflow SQLite's parser.
+// The text folded as TextFold folds it. The German letters go by replace() in one
+// another; a text with other accented letters after that goes through the database's own
+// table of letters, one replace() after another, for the letters it holds: nested, so many
+// would overflow SQLite's parser, and passing the whole table costs every note its time.
 QString indexedFold(const QString& expression)
 {
-    return QStringLiteral("lower((WITH RECURSIVE f(i, t) AS (SELECT 0, %1 UNION ALL "
-                          "SELECT f.i + 1, replace(f.t, m.letter, m.becomes) FROM f "
-                          "JOIN zettlix_search_fold m ON m.id = f.i + 1) "
-                          "SELECT t FROM f ORDER BY i DESC LIMIT 1))")
-        .arg(expression);
+    return QStringLiteral(
+               "lower((SELECT CASE WHEN g GLOB '*[%1-%2]*' THEN "
+               "(WITH RECURSIVE f(k, t) AS (SELECT 0, g UNION ALL "
+               "SELECT m.id, replace(f.t, m.letter, m.becomes) FROM f "
+               "JOIN zettlix_search_fold m ON m.id = (SELECT min(id) FROM zettlix_search_fold "
+               "WHERE id > f.k AND instr(f.t, letter) > 0)) "
+               "SELECT t FROM f ORDER BY k DESC LIMIT 1) "
+               "ELSE g END FROM (SELECT %3 AS g)))")
+        .arg(QChar(TextFold::tableFirst()), QChar(TextFold::tableLast()),
+             TextFold::germanSql(expression));
 }
 
 QString sameKey(const QString& keys, const QString& row)
@@ -70,7 +77,8 @@ bool SearchIndex::exists(Session& session)
     if (onPostgres(session))
         return single(session,
                       QStringLiteral(
-                          "SELECT CAST(pg_catalog.to_regprocedure('public.zettlix_search(text)') "
+                          "SELECT CAST(pg_catalog.to_regprocedure('public.zettlix_search(text, "
+                          "integer)') "
                           "IS NOT NULL AS integer)")) == 1;
     return single(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                           "'zettlix_search'")) > 0;
@@ -94,8 +102,8 @@ bool SearchIndex::create(Session& session,
             .arg(sameKey(QStringLiteral("k"), QStringLiteral("OLD")));
     const QString insertNew =
         QStringLiteral(
-            R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref")
-               VALUES (NEW."Zeitmarke", NEW."Absender", NEW."Betref");
+            R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref", "Privat")
+               VALUES (NEW."Zeitmarke", NEW."Absender", NEW."Betref", NEW."Privat");
            INSERT INTO zettlix_search (rowid, text)
                VALUES (last_insert_rowid(), %1);)")
             .arg(indexedFold(searchedText(QStringLiteral("NEW"))));
@@ -111,7 +119,7 @@ bool SearchIndex::create(Session& session,
     const QStringList statements{
         QStringLiteral(R"(CREATE TABLE zettlix_search_keys (id INTEGER PRIMARY KEY,
             "Zeitmarke" TEXT NOT NULL, "Absender" TEXT NOT NULL, "Betref" TEXT NOT NULL,
-            UNIQUE ("Zeitmarke", "Absender", "Betref")))"),
+            "Privat" INTEGER NOT NULL, UNIQUE ("Zeitmarke", "Absender", "Betref")))"),
         QStringLiteral(
             "CREATE VIRTUAL TABLE zettlix_search USING fts5(text, tokenize = 'trigram')"),
         QStringLiteral("CREATE TRIGGER notiz_search_insert AFTER INSERT ON notiz BEGIN %1 END")
@@ -120,8 +128,9 @@ bool SearchIndex::create(Session& session,
             .arg(deleteOld),
         QStringLiteral("CREATE TRIGGER notiz_search_update AFTER UPDATE ON notiz BEGIN %1 %2 END")
             .arg(deleteOld, insertNew),
-        QStringLiteral(R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref")
-            SELECT "Zeitmarke", "Absender", "Betref" FROM notiz ORDER BY rowid)"),
+        QStringLiteral(
+            R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref", "Privat")
+            SELECT "Zeitmarke", "Absender", "Betref", "Privat" FROM notiz ORDER BY rowid)"),
     };
     for (const QString& statement : statements)
         session.execSql(statement);

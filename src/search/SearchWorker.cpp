@@ -7,9 +7,10 @@
 
 namespace zettlix {
 
-SearchWorker::SearchWorker(DatabaseLocation location, QString user,
+SearchWorker::SearchWorker(DatabaseLocation location, QString user, std::optional<int> most,
                            std::shared_ptr<const std::atomic<quint64>> latest)
-    : m_location(std::move(location)), m_user(std::move(user)), m_latest(std::move(latest))
+    : m_location(std::move(location)), m_user(std::move(user)), m_most(most),
+      m_latest(std::move(latest))
 {}
 
 SearchWorker::~SearchWorker() = default;
@@ -24,7 +25,7 @@ void SearchWorker::run(quint64 generation, const QString& typed)
         if (!m_session)
             m_session = std::make_unique<Session>(m_location);
         const std::vector<quint64> found =
-            NoteSearch::find(*m_session, SearchTerms::parse(typed), m_user);
+            NoteSearch::find(*m_session, SearchTerms::parse(typed), m_user, m_most);
         keys = QList<quint64>(found.begin(), found.end());
     } catch (const std::exception& e) {
         error = exceptionMessage(e);

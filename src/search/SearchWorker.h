@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace zettlix {
 
@@ -19,7 +20,7 @@ class SearchWorker : public QObject
     Q_OBJECT
 
 public:
-    SearchWorker(DatabaseLocation location, QString user,
+    SearchWorker(DatabaseLocation location, QString user, std::optional<int> most,
                  std::shared_ptr<const std::atomic<quint64>> latest);
     ~SearchWorker() override;
 
@@ -34,6 +35,7 @@ Q_SIGNALS:
 private:
     const DatabaseLocation m_location;
     const QString m_user;
+    const std::optional<int> m_most;
     const std::shared_ptr<const std::atomic<quint64>> m_latest;
     std::unique_ptr<Session> m_session;
 };

@@ -90,7 +90,23 @@ QStringList TextFold::table()
     return pairs;
 }
 
+char16_t TextFold::tableFirst()
+{
+    return std::begin(Table)->letter;
+}
+
+char16_t TextFold::tableLast()
+{
+    // ẞ, far beyond the rest, is among the German letters.
+    return std::prev(std::end(Table), 2)->letter;
+}
+
 QString TextFold::germanSqliteSql(const QString& expression)
+{
+    return QStringLiteral("lower(%1)").arg(germanSql(expression));
+}
+
+QString TextFold::germanSql(const QString& expression)
 {
     QString sql = expression;
     for (const char16_t letter : {u'ä', u'Ä', u'ö', u'Ö', u'ü', u'Ü', u'ß', u'ẞ'})

@@ -20,9 +20,14 @@ public:
     static QString fold(QStringView text, std::vector<qsizetype>& origins);
     // Each letter the table changes, with what it becomes: "äa", "ßss", ...
     static QStringList table();
-    // A rough fold as an SQLite expression over the given one, for reading every note where
-    // there is no index: the German letters alone, as SQLite's parser takes only so many
-    // calls in one another.
+    // The first and last letter the table changes.
+    static char16_t tableFirst();
+    static char16_t tableLast();
+    // The German letters of the table folded, as SQL over the given expression (without
+    // the lower case). SQLite's parser takes only so many calls in one another.
+    static QString germanSql(const QString& expression);
+    // A rough fold as an SQLite expression, for reading every note where there is no
+    // index: the German letters alone, in lower case.
     static QString germanSqliteSql(const QString& expression);
 };
 

@@ -116,6 +116,10 @@ void TestSearch::typingFiltersTheTree_data()
                                 << u"Zettlix(Offentlich(Einkaufsliste,Kuchen,Straße)) 3 Treffer"_s;
     QTest::newRow("nothing found") << u"kaffee"_s << u"Zettlix Keine Treffer"_s;
     QTest::newRow("signs of SQL") << u"'%_\"x"_s << u"Zettlix Keine Treffer"_s;
+    QTest::newRow("two letters wait for a third")
+        << u"ge"_s
+        << u"Zettlix(Offentlich(Einkaufsliste,Kuchen,Straße),Privat(Mein Geheimnis)) Ab 3 Zeichen wird gesucht"_s;
+    QTest::newRow("with a third") << u"ge ges"_s << u"Zettlix(Offentlich(Straße)) 1 Treffer"_s;
     QTest::newRow("blanks only")
         << u"   "_s << u"Zettlix(Offentlich(Einkaufsliste,Kuchen,Straße),Privat(Mein Geheimnis))"_s;
 }

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void whatMatches_data();
     void whatMatches();
     void theIndexFollowsEveryWriter();
+    void aSearchStopsAtMost();
     void theServerFoldsAsTheProgram();
     void othersPrivateNotesStayHidden();
     void buildingTellsProgressAndMayStop();
@@ -202,6 +203,17 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
     QCOMPARE(found(u"gesperrt"_s), QStringList{});
     m_db->runForeignSql(uR"(UPDATE notiz SET "Betref" = 'Umbenannt' WHERE "Betref" = 'Neu')"_s);
     QCOMPARE(found(u"rhabarber"_s), QStringList{u"Umbenannt"_s});
+}
+
+// A term in nearly every note costs no more than one in a few: the search stops.
+void TestNoteSearch::aSearchStopsAtMost()
+{
+    for (const bool scan : {false, true}) {
+        const SearchTerms terms = SearchTerms::parse(u"carla"_s);
+        const std::vector<quint64> keys =
+            scan ? NoteSearch::scan(*m_me, terms, Me, 2) : NoteSearch::find(*m_me, terms, Me, 2);
+        QCOMPARE(keys.size(), 2u);
+    }
 }
 
 // The server folds stored texts as the program folds what is typed.
