@@ -127,6 +127,14 @@ def main():
             if node.getRoleName() == args[0] and node.name == args[1] and showing(node):
                 return
         sys.exit(1)
+    if command == "cells":
+        # The rows a reader finds in a shown tree or table: "cells tree Notizen".
+        for node, _ in walk(app):
+            if node.getRoleName() == args[0] and node.name == args[1] and showing(node):
+                print(",".join(cell.name for cell, _ in walk(node)
+                               if cell.getRoleName() == "table cell" and showing(cell)))
+                return
+        sys.exit(1)
     if command == "says":
         for node, _ in walk(app):
             if args[0] in node.name and showing(node):
