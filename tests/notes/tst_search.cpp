@@ -193,10 +193,18 @@ void TestSearch::theSearchStaysThroughCommandsAndOthersWrites()
     QTRY_COMPARE_WITH_TIMEOUT(filteredTree(), u"Zettlix(Offentlich(Kuchen)) 1 Treffer"_s, Patience);
     TestDatabase::writeAsProgram(
         *m_bert, {note(u"2026-12-15 10:00:00"_s, u"bert"_s, u"Rezept"_s, u"Apfelkuchen"_s, false),
+                  note(u"2026-12-15 10:00:01"_s, u"bert"_s, u"Andere"_s, u"Brot"_s, false),
                   uR"(UPDATE notiz SET "Notiz" = 'Brot' WHERE "Betref" = 'Einkaufsliste')"_s});
     QTest::keyClick(f->form().SuchenEdit, Qt::Key_F5);
     QTRY_COMPARE_WITH_TIMEOUT(filteredTree(), u"Zettlix(Offentlich(Kuchen,Rezept)) 2 Treffer"_s,
                               Patience);
+    // F8 goes through the marks of the notes found (all of bert's), and of no other.
+    QTest::keyClick(f->form().SuchenEdit, Qt::Key_F8);
+    QCOMPARE(f->currentCaption(), u"Kuchen"_s);
+    QTest::keyClick(f->form().SuchenEdit, Qt::Key_F8);
+    QCOMPARE(f->currentCaption(), u"Rezept"_s);
+    QTest::keyClick(f->form().SuchenEdit, Qt::Key_F8);
+    QCOMPARE(f->currentCaption(), u"Rezept"_s);
     // Ändern and Speichern on the note found: saved, and still found.
     QTest::keyClick(f->form().SuchenEdit, Qt::Key_Return);
     QCOMPARE(f->currentCaption(), u"Kuchen"_s);
@@ -211,6 +219,12 @@ void TestSearch::theSearchStaysThroughCommandsAndOthersWrites()
     f->session().exec(query);
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), u"Käsekuchen für Freitag und Sonntag"_s);
+    // The whole tree again, with the marks the search left out.
+    QTest::keyClick(f->form().SuchenEdit, Qt::Key_Escape);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_F8);
+    QVERIFY2(
+        (QStringList{u"Andere"_s, u"Einkaufsliste"_s, u"Straße"_s}.contains(f->currentCaption())),
+        qPrintable(f->currentCaption()));
 }
 
 QTEST_MAIN(TestSearch)
