@@ -22,8 +22,13 @@ void SearchWorker::run(quint64 generation, const QString& typed)
     QList<quint64> keys;
     QString error;
     try {
-        if (!m_session)
+        if (!m_session) {
             m_session = std::make_unique<Session>(m_location);
+            // A search the server cannot answer soon ends with a message, and the window
+            // that waits for it when it closes does not wait long.
+            if (m_location.kind == DatabaseLocation::Kind::Postgres)
+                m_session->execSql(QStringLiteral("SET statement_timeout = %1").arg(TimeoutMs));
+        }
         const std::vector<quint64> found =
             NoteSearch::find(*m_session, SearchTerms::parse(typed), m_user, m_most);
         keys = QList<quint64>(found.begin(), found.end());

@@ -25,6 +25,7 @@ public:
     ~SearchWorker() override;
 
     void run(quint64 generation, const QString& typed);
+    static constexpr int TimeoutMs = 15000;
     void close();
 
 Q_SIGNALS:
