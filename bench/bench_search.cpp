@@ -189,8 +189,7 @@ Percentiles keyPresses(Session& session, const QString& user, TopicsModel& model
     for (const QString& word : Notes(0).typed()) {
         for (qsizetype length = 1; length <= word.size(); ++length) {
             const SearchTerms terms = SearchTerms::parse(word.left(length));
-            if (std::all_of(terms.terms().begin(), terms.terms().end(),
-                            [](const QString& t) { return t.size() < NoteSearch::IndexedLength; }))
+            if (std::none_of(terms.terms().begin(), terms.terms().end(), &NoteSearch::indexable))
                 continue;
             QElapsedTimer clock;
             clock.start();

@@ -42,9 +42,15 @@ CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHE
 -- most: no more notes than this; all without it.
 CREATE OR REPLACE FUNCTION public.zettlix_search(terms text, most integer DEFAULT NULL)
 RETURNS TABLE ("Zeitmarke" timestamp without time zone, "Absender" varchar, "Betref" varchar)
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+-- The planner misjudges what the fold costs a note and would read every note rather than
+-- the index; the private part reads its own index either way.
+SET enable_seqscan = off AS $$
 DECLARE
     words text[] := pg_catalog.string_to_array(terms, pg_catalog.chr(31));
+    -- No backslash in a literal: a server with standard_conforming_strings off reads
+    -- those otherwise.
+    bs constant text := pg_catalog.chr(92);
     condition text := '';
     word text;
     taken int := 0;
@@ -60,7 +66,8 @@ BEGIN
         condition := condition || pg_catalog.format(
             ' AND public.zettlix_search_text(n."Betref", n."Absender", n."Notiz") LIKE %L',
             '%' || pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
-                       public.zettlix_fold(word), '\', '\\'), '%', '\%'), '_', '\_') || '%');
+                       public.zettlix_fold(word), bs, bs || bs), '%', bs || '%'), '_', bs || '_')
+                || '%');
     END LOOP;
     IF condition = '' THEN
         RETURN;

@@ -41,7 +41,8 @@ void TZettlixForm::ensureSearchIndex()
     if (SearchIndex::exists(session))
         return;
     // Once for a database that an older Zettlix made: the notes there are indexed. Without
-    // the index a search reads every note, which is slow but finds the same.
+    // the index (the user stopped it, or may not write the file) a search reads every
+    // note, which is slow and folds the German letters alone.
     QProgressDialog progress(tr("Die Notizen werden für die Suche erschlossen ..."),
                              tr("Abbrechen"), 0, 0, this);
     progress.setWindowTitle(tr("Suchen"));
@@ -61,14 +62,19 @@ void TZettlixForm::ensureSearchIndex()
 
 void TZettlixForm::WeitersuchenClick(QObject*)
 {
-    if (ZettlixPageControl->currentIndex() == ZettlixPage)
-        m_treeSearch->step(true);
+    if (ZettlixPageControl->currentIndex() != ZettlixPage)
+        return;
+    // Without a search, F3 opens the field as Ctrl+F does.
+    ensureSearchIndex();
+    m_treeSearch->step(true);
 }
 
 void TZettlixForm::ZuruecksuchenClick(QObject*)
 {
-    if (ZettlixPageControl->currentIndex() == ZettlixPage)
-        m_treeSearch->step(false);
+    if (ZettlixPageControl->currentIndex() != ZettlixPage)
+        return;
+    ensureSearchIndex();
+    m_treeSearch->step(false);
 }
 
 } // namespace zettlix

@@ -95,12 +95,11 @@ void TreeSearch::typed(const QString& text)
     const QStringList terms = SearchTerms::parse(text).terms();
     // One or two letters are in nearly every note and in no index: the search starts with
     // the third.
-    const bool tooShort = std::all_of(terms.begin(), terms.end(), [](const QString& term) {
-        return term.size() < NoteSearch::IndexedLength;
-    });
+    const bool tooShort = std::none_of(terms.begin(), terms.end(), &NoteSearch::indexable);
     if (tooShort) {
+        // The connection stays for the letters that follow, unless the field is empty.
         if (m_search)
-            m_search->stop();
+            terms.isEmpty() ? m_search->stop() : m_search->forget();
         m_pending.reset();
         showFilter(std::nullopt);
         if (!terms.isEmpty()) {
@@ -218,11 +217,12 @@ void TreeSearch::markWords()
         QTextCharFormat format;
         format.setBackground(QColor(255, 221, 51));
         format.setForeground(Qt::black);
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = document->begin(); block.isValid() && marks.size() < MostMarks;
+             block = block.next()) {
             std::vector<qsizetype> origins;
             const QString folded = TextFold::fold(block.text(), origins);
             for (const QString& term : terms)
-                for (qsizetype at = folded.indexOf(term); at >= 0;
+                for (qsizetype at = folded.indexOf(term); at >= 0 && marks.size() < MostMarks;
                      at = folded.indexOf(term, at + term.size())) {
                     QTextCursor cursor(document);
                     cursor.setPosition(block.position() + int(origins[std::size_t(at)]));

@@ -55,6 +55,9 @@ public:
     // A tree of more notes than this helps nobody: the first ones show, and the count says
     // there are more.
     static constexpr int MostShown = 2000;
+    // Words marked in a note's text: as many as a page shows and more, and no more than
+    // the text pane paints without a wait.
+    static constexpr int MostMarks = 1000;
 
     bool active() const;
     // Ctrl+F: the field shows, with the keys in it.

@@ -32,9 +32,14 @@ void BackgroundSearch::search(const QString& typed)
         m_worker, [worker = m_worker, generation, typed] { worker->run(generation, typed); });
 }
 
-void BackgroundSearch::stop()
+void BackgroundSearch::forget()
 {
     m_latest->store(m_latest->load() + 1);
+}
+
+void BackgroundSearch::stop()
+{
+    forget();
     QMetaObject::invokeMethod(m_worker, &SearchWorker::close);
 }
 

@@ -29,7 +29,8 @@ public:
     ~BackgroundSearch() override;
 
     void search(const QString& typed);
-    // No result of the searches asked so far will come; the connection closes.
+    // No result of the searches asked so far will come; stop() closes the connection too.
+    void forget();
     void stop();
 
 Q_SIGNALS:

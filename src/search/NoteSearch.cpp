@@ -24,13 +24,14 @@ bool onPostgres(const Session& session)
     return session.location().kind == DatabaseLocation::Kind::Postgres;
 }
 
-// A term as the pattern of LIKE ... ESCAPE '\': found anywhere.
+// A term as the pattern of LIKE ... ESCAPE '!': found anywhere. Not the backslash, which
+// a server with standard_conforming_strings off reads as an escape in the literal.
 QString likePattern(const QString& term)
 {
     QString escaped = term;
-    escaped.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
+    escaped.replace(u'!', QStringLiteral("!!"))
+        .replace(u'%', QStringLiteral("!%"))
+        .replace(u'_', QStringLiteral("!_"));
     return u'%' + escaped + u'%';
 }
 
@@ -57,6 +58,15 @@ const QString Visible = QStringLiteral(R"((n."Privat" = FALSE OR n."Absender" = 
 
 } // namespace
 
+bool NoteSearch::indexable(const QString& term)
+{
+    qsizetype characters = 0;
+    for (qsizetype at = 0; at < term.size() && characters < IndexedLength; ++at)
+        if (!term[at].isLowSurrogate())
+            ++characters;
+    return characters >= IndexedLength;
+}
+
 std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms,
                                       const QString& user, std::optional<int> most)
 {
@@ -75,7 +85,7 @@ std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms
     QStringList indexed;
     QStringList shortTerms;
     for (const QString& term : terms.terms())
-        (term.size() >= IndexedLength ? indexed : shortTerms) << term;
+        (indexable(term) ? indexed : shortTerms) << term;
     if (indexed.isEmpty())
         return scan(session, terms, user, most);
     QString sql = QStringLiteral(
@@ -107,7 +117,7 @@ std::vector<quint64> NoteSearch::scan(Session& session, const SearchTerms& terms
         QStringLiteral(R"(SELECT n."Zeitmarke", n."Absender", n."Betref" FROM notiz n WHERE %1)")
             .arg(Visible);
     for (qsizetype i = 0; i < terms.terms().size(); ++i)
-        sql += QStringLiteral(R"( AND %1 LIKE ? ESCAPE '\')").arg(folded);
+        sql += QStringLiteral(" AND %1 LIKE ? ESCAPE '!'").arg(folded);
     if (most)
         sql += QStringLiteral(" LIMIT %1").arg(*most);
     QSqlQuery query = session.prepare(sql);

@@ -28,6 +28,8 @@ public:
     // Terms shorter than this have no trigram of their own: the index cannot find them,
     // only test the notes it found by the longer ones.
     static constexpr int IndexedLength = 3;
+    // Whether a term has a trigram of its own: three characters, not UTF-16 units.
+    static bool indexable(const QString& term);
 };
 
 } // namespace zettlix

@@ -62,14 +62,20 @@ QString sameKey(const QString& keys, const QString& row)
 
 } // namespace
 
-QString SearchIndex::foldedSql(const Session& session, const QString& row)
+QString SearchIndex::foldedSql(Session& session, const QString& row)
 {
-    // The server's own function, as its index has it.
-    if (onPostgres(session))
+    if (!onPostgres(session))
+        return TextFold::germanSqliteSql(searchedText(row));
+    // The server's own function, as its index has it; a server set up by an older
+    // zettlix-pg-setup has none, and its notes are read with the German letters folded.
+    if (exists(session))
         return QStringLiteral(
                    R"(public.zettlix_search_text(%1."Betref", %1."Absender", %1."Notiz"))")
             .arg(row);
-    return TextFold::germanSqliteSql(searchedText(row));
+    return TextFold::germanSqliteSql(
+        QStringLiteral(
+            R"(%1."Betref" || chr(10) || %1."Absender" || chr(10) || coalesce(%1."Notiz", ''))")
+            .arg(row));
 }
 
 bool SearchIndex::exists(Session& session)
@@ -100,13 +106,17 @@ bool SearchIndex::create(Session& session,
             R"(DELETE FROM zettlix_search WHERE rowid IN (SELECT id FROM zettlix_search_keys k WHERE %1);
            DELETE FROM zettlix_search_keys WHERE id IN (SELECT id FROM zettlix_search_keys k WHERE %1);)")
             .arg(sameKey(QStringLiteral("k"), QStringLiteral("OLD")));
+    // A row that INSERT OR REPLACE took away fired no trigger: its key's entry goes first.
     const QString insertNew =
         QStringLiteral(
-            R"(INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref", "Privat")
+            R"(DELETE FROM zettlix_search WHERE rowid IN (SELECT id FROM zettlix_search_keys k WHERE %2);
+           DELETE FROM zettlix_search_keys WHERE id IN (SELECT id FROM zettlix_search_keys k WHERE %2);
+           INSERT INTO zettlix_search_keys ("Zeitmarke", "Absender", "Betref", "Privat")
                VALUES (NEW."Zeitmarke", NEW."Absender", NEW."Betref", NEW."Privat");
            INSERT INTO zettlix_search (rowid, text)
                VALUES (last_insert_rowid(), %1);)")
-            .arg(indexedFold(searchedText(QStringLiteral("NEW"))));
+            .arg(indexedFold(searchedText(QStringLiteral("NEW"))),
+                 sameKey(QStringLiteral("k"), QStringLiteral("NEW")));
     session.execSql(QStringLiteral("CREATE TABLE zettlix_search_fold (id INTEGER PRIMARY KEY, "
                                    "letter TEXT NOT NULL, becomes TEXT NOT NULL)"));
     QSqlQuery letter = session.prepare(
@@ -117,7 +127,8 @@ bool SearchIndex::create(Session& session,
         session.exec(letter);
     }
     const QStringList statements{
-        QStringLiteral(R"(CREATE TABLE zettlix_search_keys (id INTEGER PRIMARY KEY,
+        // AUTOINCREMENT: a number once given is never given again, whatever went wrong.
+        QStringLiteral(R"(CREATE TABLE zettlix_search_keys (id INTEGER PRIMARY KEY AUTOINCREMENT,
             "Zeitmarke" TEXT NOT NULL, "Absender" TEXT NOT NULL, "Betref" TEXT NOT NULL,
             "Privat" INTEGER NOT NULL, UNIQUE ("Zeitmarke", "Absender", "Betref")))"),
         QStringLiteral(

@@ -27,8 +27,9 @@ public:
     static constexpr int Batch = 2000;
 
     // The searched text of a note: subject, sender and text, each on a line of its own,
-    // so that no term runs from one into the next; folded as the engine folds it.
-    static QString foldedSql(const Session& session, const QString& row);
+    // so that no term runs from one into the next; folded as the index folds it, or
+    // roughly (the German letters alone) where the database has none.
+    static QString foldedSql(Session& session, const QString& row);
 };
 
 } // namespace zettlix

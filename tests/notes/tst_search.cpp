@@ -1,5 +1,6 @@
 #include "NotesFixture.h"
 #include "TestDatabase.h"
+#include "TreeSearch.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void typingFiltersTheTree();
     void enterAndF3GoThroughTheNotesFound();
     void escapeBringsTheWholeTreeBack();
+    void theWordsMarkedAreBounded();
     void theSearchStaysThroughCommandsAndOthersWrites();
 
 private:
@@ -183,6 +185,19 @@ void TestSearch::escapeBringsTheWholeTreeBack()
         QTest::keyClick(f->form().SuchenEdit, Qt::Key_Backspace);
     QCOMPARE(f->treeText(), whole);
     QVERIFY(f->form().SuchenEdit->isVisible());
+}
+
+// A note that holds the word thousands of times is shown at once, its first words marked.
+void TestSearch::theWordsMarkedAreBounded()
+{
+    TestDatabase::writeAsProgram(*m_bert, {note(u"2026-12-15 11:00:00"_s, u"bert"_s, u"Oft"_s,
+                                                QStringList(20000, u"aaa"_s).join(u' '), false)});
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_F5);
+    type(u"aaa"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(filteredTree(), u"Zettlix(Offentlich(Oft)) 1 Treffer"_s, Patience);
+    QTest::keyClick(f->form().SuchenEdit, Qt::Key_Return);
+    QCOMPARE(f->currentCaption(), u"Oft"_s);
+    QCOMPARE(f->form().NotizMemo->extraSelections().size(), TreeSearch::MostMarks);
 }
 
 // The tree stays filtered through a save, F5, and notes others write meanwhile; the

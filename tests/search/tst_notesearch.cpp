@@ -28,6 +28,7 @@ private Q_SLOTS:
     void whatMatches();
     void theIndexFollowsEveryWriter();
     void aSearchStopsAtMost();
+    void olderAndOddServersStillSearch();
     void theServerFoldsAsTheProgram();
     void othersPrivateNotesStayHidden();
     void buildingTellsProgressAndMayStop();
@@ -78,7 +79,7 @@ void TestNoteSearch::init()
         {"bert", "Berts Geheimnis", "Tagebuch von Bert", true},
         {"anna", "Mein Geheimnis", "Tagebuch von Anna", true},
         {"carla", "50% Rabatt", "Code a_b gilt bis Freitag", false},
-        {"carla", "Zitat", "Er sagte \"Hallo Welt\" laut", false},
+        {"carla", "Zitat", "Er sagte \"Hallo Welt\" laut 🙂x", false},
     };
     QString sql;
     int second = 0;
@@ -170,6 +171,8 @@ void TestNoteSearch::whatMatches_data()
     row("quotes of SQL", u"'; DROP TABLE notiz; --"_s, {});
     row("FTS syntax", u"kase* OR NEAR(brot) ^x"_s, {});
     row("200 letters", QString(200, u'x'), {});
+    // Two characters, three UTF-16 units: no trigram of their own.
+    row("a sign beyond 16 bits", u"🙂x"_s, {u"Zitat"_s});
 }
 
 // By the index and by reading every note alike.
@@ -203,6 +206,36 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
     QCOMPARE(found(u"gesperrt"_s), QStringList{});
     m_db->runForeignSql(uR"(UPDATE notiz SET "Betref" = 'Umbenannt' WHERE "Betref" = 'Neu')"_s);
     QCOMPARE(found(u"rhabarber"_s), QStringList{u"Umbenannt"_s});
+    if (TestDatabase::isPostgres())
+        return;
+    // INSERT OR REPLACE takes the old row away without a trigger; the numbers of the
+    // index's rows that follow stay free, and writing goes on.
+    m_subjects.insert(
+        NoteKey::of(TopicRows::secondsOf(QVariant(u"2026-12-16 10:00:00"_s)), u"bert"_s, u"Neu"_s),
+        u"Neu"_s);
+    m_db->runForeignSql(
+        uR"(INSERT OR REPLACE INTO notiz VALUES ('2026-12-14 09:00:01', 'anna', 'Einkaufsliste', 'Quittengelee', FALSE);
+            DELETE FROM notiz WHERE "Betref" <> 'Einkaufsliste';)"_s +
+        insert(u"2026-12-16 10:00:00"_s, u"bert"_s, u"Neu"_s, u"Rhabarberkompott"_s, false) +
+        uR"(UPDATE notiz SET "Notiz" = 'Quittenmus' WHERE "Betref" = 'Einkaufsliste';)"_s);
+    QCOMPARE(found(u"quitten"_s), QStringList{u"Einkaufsliste"_s});
+    QCOMPARE(found(u"kompott"_s), QStringList{u"Neu"_s});
+}
+
+// A server that reads backslashes in literals the old way, or that an older
+// zettlix-pg-setup laid without the search: a search still answers.
+void TestNoteSearch::olderAndOddServersStillSearch()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's settings");
+    m_me->execSql(u"SET standard_conforming_strings = off"_s);
+    QCOMPARE(found(u"a_b"_s), QStringList{u"50% Rabatt"_s});
+    QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
+    m_db->runForeignSql(uR"(DROP FUNCTION public.zettlix_search(text, integer);
+        DROP INDEX public.notiz_search; DROP FUNCTION public.zettlix_search_text(text, text, text);)"_s);
+    QVERIFY(!SearchIndex::exists(*m_me));
+    QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
+    QCOMPARE(found(u"50%"_s), QStringList{u"50% Rabatt"_s});
 }
 
 // A term in nearly every note costs no more than one in a few: the search stops.
