@@ -378,11 +378,7 @@
     </message>
     <message>
         <source>&amp;Suchen</source>
-        <translation>&amp;Find</translation>
-    </message>
-    <message>
-        <source>&amp;Weitersuchen</source>
-        <translation>Find &amp;next</translation>
+        <translation>F&amp;ind</translation>
     </message>
     <message>
         <source>&amp;Rückwärts suchen</source>
@@ -403,6 +399,10 @@
     <message>
         <source>Die Notizen werden für die Suche erschlossen ...</source>
         <translation>Indexing the notes for searching ...</translation>
+    </message>
+    <message>
+        <source>Wei&amp;tersuchen</source>
+        <translation>Find ne&amp;xt</translation>
     </message>
 </context>
 <context>

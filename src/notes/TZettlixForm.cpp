@@ -253,7 +253,7 @@ void TZettlixForm::createMenus()
     separator(BearbeitenMenuItem, "N6");
     SuchenMenuItem = item(BearbeitenMenuItem, "SuchenMenuItem", tr("&Suchen"),
                           &TZettlixForm::SuchenClick, QKeySequence(Qt::CTRL | Qt::Key_F));
-    WeitersuchenMenuItem = item(BearbeitenMenuItem, "WeitersuchenMenuItem", tr("&Weitersuchen"),
+    WeitersuchenMenuItem = item(BearbeitenMenuItem, "WeitersuchenMenuItem", tr("Wei&tersuchen"),
                                 &TZettlixForm::WeitersuchenClick, QKeySequence(Qt::Key_F3));
     ZuruecksuchenMenuItem =
         item(BearbeitenMenuItem, "ZuruecksuchenMenuItem", tr("&Rückwärts suchen"),

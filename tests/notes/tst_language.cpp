@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -107,7 +108,7 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage_data()
     const QStringList germanEdit{
         u"&Ändern"_s,           u"A&bbrechen"_s,     u"&Löschen"_s,
         u"&Wiederherstellen"_s, u"&Aktualisieren"_s, u"&Nächste Änderung"_s,
-        u"&Suchen"_s,           u"&Weitersuchen"_s,  u"&Rückwärts suchen"_s};
+        u"&Suchen"_s,           u"Wei&tersuchen"_s,  u"&Rückwärts suchen"_s};
     const QStringList germanHeaders{u"Zeitmarke"_s, u"Absender"_s, u"Betref"_s};
     const QString germanTree = u"Zettlix(Offentlich(Plan),Privat(Mein))"_s;
     for (const QString& lang : {u"de_DE.UTF-8"_s, u"C.UTF-8"_s})
@@ -119,7 +120,7 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage_data()
                                  << QStringList{u"&Zettlix"_s, u"&Edit"_s, u"&?"_s}
                                  << QStringList{u"&Change"_s,  u"C&ancel"_s,    u"&Delete"_s,
                                                 u"&Restore"_s, u"Re&fresh"_s,   u"&Next change"_s,
-                                                u"&Find"_s,    u"Find &next"_s, u"Find &previous"_s}
+                                                u"F&ind"_s,    u"Find ne&xt"_s, u"Find &previous"_s}
                                  << QStringList{u"Time stamp"_s, u"Sender"_s, u"Subject"_s}
                                  << u"Zettlix(Public(Plan),Private(Mein))"_s
                                  << u"14 Dec 2026 09:15:00"_s;
@@ -151,6 +152,14 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage()
         titles << menu->text();
     QCOMPARE(titles, menuBar);
     QCOMPARE(textsOf(form.BearbeitenMenuItem->actions()), editMenu);
+    // A key of a menu chooses one item: two items of one key would only be stepped through.
+    for (const QMenu* menu : {form.DateiMenuItem, form.BearbeitenMenuItem, form.HilfeMenuItem}) {
+        QStringList keys;
+        for (const QString& text : textsOf(menu->actions()))
+            if (const qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size())
+                keys << text.mid(at + 1, 1).toLower();
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    }
     QCOMPARE(f.treeText(), tree);
     const QAbstractItemModel* bin = form.PapierkorbDBGrid->model();
     for (int column = 0; column < binHeaders.size(); ++column)
