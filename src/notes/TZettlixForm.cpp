@@ -96,6 +96,7 @@ protected:
 
 private:
     TZettlixForm* m_form;
+    std::function<void()> m_showChosenRow;
 };
 
 // The grid's own keys: Ctrl+Del removes the current row, Ins starts a new one, and so
@@ -103,11 +104,18 @@ private:
 class GridKeyFilter : public QObject
 {
 public:
-    GridKeyFilter(TZettlixForm* form) : QObject(form), m_form(form) {}
+    GridKeyFilter(TZettlixForm* form, std::function<void()> showChosenRow)
+        : QObject(form), m_form(form), m_showChosenRow(std::move(showChosenRow))
+    {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        // Given the focus without a current cell, even while its page is still hidden, the
+        // grid would choose its first row for itself, and say so if another user had
+        // removed that row meanwhile: it shows the row the bin stands on instead.
+        if (event->type() == QEvent::FocusIn && !m_form->PapierkorbDBGrid->currentIndex().isValid())
+            m_showChosenRow();
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -129,6 +137,7 @@ protected:
 
 private:
     TZettlixForm* m_form;
+    std::function<void()> m_showChosenRow;
 };
 
 } // namespace
@@ -444,7 +453,7 @@ void TZettlixForm::createPages()
                                       QAbstractItemView::DoubleClicked |
                                       QAbstractItemView::EditKeyPressed);
     new ContextMenuOpener(*PapierkorbDBGrid, *PapierkorbPopupMenu);
-    PapierkorbDBGrid->installEventFilter(new GridKeyFilter(this));
+    PapierkorbDBGrid->installEventFilter(new GridKeyFilter(this, [this] { putGridOnBinRow(); }));
     binLayout->addWidget(PapierkorbDBGrid);
     ZettlixPageControl->addTab(PapierKorbTabSheet, tr("Papierkorb"));
     ZettlixPageControl->setCurrentIndex(ZettlixPage);
@@ -742,8 +751,12 @@ void TZettlixForm::showCurrentBinRow()
 {
     // Only on the shown page: a grid tells a screen reader of its current cell as the
     // focus, whether or not it has it, and would read out a row of the hidden bin.
-    if (!PapierkorbDBGrid->isVisible())
-        return;
+    if (PapierkorbDBGrid->isVisible())
+        putGridOnBinRow();
+}
+
+void TZettlixForm::putGridOnBinRow()
+{
     const int row = m_binModel->currentRow();
     const QModelIndex current = PapierkorbDBGrid->currentIndex();
     if (row >= 0 && (!current.isValid() || current.row() != row))

@@ -185,6 +185,7 @@ private:
     bool onNotesPage() const;
     void enableForPage();
     void showCurrentBinRow();
+    void putGridOnBinRow();
     // Makes the search index where the database has none, once a window.
     void ensureSearchIndex();
 

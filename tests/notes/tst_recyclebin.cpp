@@ -47,6 +47,10 @@ private Q_SLOTS:
     void binCommandsActOnTheChosenRow_data();
     void binCommandsActOnTheChosenRow();
     void restoringARowPurgedMeanwhileChangesNothing();
+    void purgingARowPurgedMeanwhileSaysSoOnce_data();
+    void showingTheBinBlamesNoOne_data();
+    void showingTheBinBlamesNoOne();
+    void purgingARowPurgedMeanwhileSaysSoOnce();
     void deletingANoteGoneBeforeItWasShownSaysSo();
     void refreshingShowsTheBinAsItIs_data();
     void refreshingShowsTheBinAsItIs();
@@ -437,6 +441,67 @@ void TestRecycleBin::restoringARowPurgedMeanwhileChangesNothing()
     QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 0);
     QCOMPARE(NotizDataModule->SpeichernTable.state(), DatasetState::Browse);
     QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
+}
+
+void TestRecycleBin::purgingARowPurgedMeanwhileSaysSoOnce_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::newRow("first row") << 0;
+    QTest::newRow("last row") << 1;
+}
+
+void TestRecycleBin::purgingARowPurgedMeanwhileSaysSoOnce()
+{
+    QFETCH(int, row);
+    bothInTheBin();
+    f->clickBinRow(row);
+    const QString chosen = NotizDataModule->LoeschenTableBetref.asString();
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"DELETE FROM no_loe WHERE \"Betref\" = '%1'"_s.arg(chosen));
+    NotesFixture::click(f->form().LoeschenButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QCOMPARE(f->boxes().shown[0].text, u"Record changed or deleted by another user."_s);
+    // The other note stays in the bin, and the next purge takes it.
+    QCOMPARE(rows(u"no_loe"_s).size(), 1);
+    QCOMPARE(f->form().PapierkorbDBGrid->model()->rowCount(), 1);
+    NotesFixture::click(f->form().LoeschenButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QVERIFY(rows(u"no_loe"_s).isEmpty());
+}
+
+void TestRecycleBin::showingTheBinBlamesNoOne_data()
+{
+    QTest::addColumn<int>("purged");
+    QTest::newRow("first row purged") << 0;
+    QTest::newRow("last row purged") << 1;
+}
+
+void TestRecycleBin::showingTheBinBlamesNoOne()
+{
+    QFETCH(int, purged);
+    // Both notes deleted on the notes page: the bin was read anew while hidden.
+    f->select(u"Einkauf"_s);
+    NotesFixture::click(f->form().LoeschenButton);
+    f->select(u"Besprechung"_s);
+    NotesFixture::click(f->form().LoeschenButton);
+    QTableView* grid = f->form().PapierkorbDBGrid;
+    const QString gone = grid->model()->index(purged, 2).data().toString();
+    const QString kept = grid->model()->index(1 - purged, 2).data().toString();
+    auto other = std::make_shared<Session>(f->session().location());
+    other->execSql(u"DELETE FROM no_loe WHERE \"Betref\" = '%1'"_s.arg(gone));
+    // Only showing the bin chooses nothing: no row of it is said to be gone.
+    f->form().TopicsTreeView->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(f->form().ZettlixPageControl->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QVERIFY2(f->boxes().shown.isEmpty(), qPrintable(f->boxes().shown.value(0).text));
+    // The row still shown is what the commands act on; the gone one says so when chosen.
+    f->clickBinRow(1 - purged);
+    QCOMPARE(NotizDataModule->LoeschenTableBetref.asString(), kept);
+    QVERIFY(f->boxes().shown.isEmpty());
 }
 
 void TestRecycleBin::deletingANoteGoneBeforeItWasShownSaysSo()
