@@ -14,6 +14,7 @@
 #include "NoteSearch.h"
 #include "SearchIndex.h"
 #include "SearchTerms.h"
+#include "SqlHelpers.h"
 #include "TopicMarks.h"
 #include "TopicsModel.h"
 #include "TreeSearch.h"
@@ -147,15 +148,6 @@ double writeMs(Session& session, const QString& sender, bool isPrivate, int from
     });
 }
 
-qint64 single(Session& session, const QString& sql)
-{
-    QSqlQuery query = session.prepare(sql);
-    session.exec(query);
-    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
-    query.finish();
-    return value;
-}
-
 // The tree of all notes, as the window fills it.
 void readTree(Session& session, const QString& user, TopicsModel& model)
 {
@@ -235,13 +227,13 @@ void measure(const char* engine, Session& session, const QString& user, int coun
         withIndex = writeMs(session, user, false, 1000);
     } else {
         withoutIndex = writeMs(session, user, false, 0);
-        const qint64 before = single(
+        const qint64 before = sql::singleValue(
             session, QStringLiteral(
                          "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
         clock.restart();
         SearchIndex::create(session);
         report(name("index made for every note").constData(), double(clock.elapsed()) / 1000, "s");
-        const qint64 after = single(
+        const qint64 after = sql::singleValue(
             session, QStringLiteral(
                          "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
         report(name("index size").constData(), double(after - before) / (1 << 20), "MiB",
@@ -251,10 +243,10 @@ void measure(const char* engine, Session& session, const QString& user, int coun
     report(name("a note written, with the index").constData(), withIndex, "ms", withoutIndex,
            "1.3");
     if (onServer) {
-        const qint64 index =
-            single(session, QStringLiteral("SELECT pg_relation_size('public.notiz_search')"));
+        const qint64 index = sql::singleValue(
+            session, QStringLiteral("SELECT pg_relation_size('public.notiz_search')"));
         const qint64 notes =
-            single(session, QStringLiteral("SELECT pg_table_size('public.notiz')"));
+            sql::singleValue(session, QStringLiteral("SELECT pg_table_size('public.notiz')"));
         report(name("index size").constData(), double(index) / (1 << 20), "MiB",
                double(notes) / (1 << 20));
         session.execSql(QStringLiteral("ANALYZE notiz"));

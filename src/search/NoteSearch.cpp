@@ -5,6 +5,7 @@
 #include "SearchIndex.h"
 #include "SearchTerms.h"
 #include "Session.h"
+#include "SqlHelpers.h"
 #include "TextFold.h"
 #include "TopicRows.h"
 
@@ -13,16 +14,13 @@
 
 namespace zettlix {
 
+using sql::onPostgres;
+
 namespace {
 
 // Terms travel to the server's search function as one text, parted by a sign that
 // cannot be typed.
 constexpr char16_t TermSeparator = u'\x1f';
-
-bool onPostgres(const Session& session)
-{
-    return session.location().kind == DatabaseLocation::Kind::Postgres;
-}
 
 // A term as the pattern of LIKE ... ESCAPE '!': found anywhere. Not the backslash, which
 // a server with standard_conforming_strings off reads as an escape in the literal.

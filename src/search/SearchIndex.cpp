@@ -2,6 +2,7 @@
 
 #include "DatabaseLocation.h"
 #include "Session.h"
+#include "SqlHelpers.h"
 #include "TextFold.h"
 
 #include <QSqlQuery>
@@ -9,22 +10,10 @@
 
 namespace zettlix {
 
+using sql::onPostgres;
+using sql::singleValue;
+
 namespace {
-
-bool onPostgres(const Session& session)
-{
-    return session.location().kind == DatabaseLocation::Kind::Postgres;
-}
-
-qint64 single(Session& session, const QString& sql)
-{
-    QSqlQuery query = session.prepare(sql);
-    session.exec(query);
-    const qint64 value = query.next() ? query.value(0).toLongLong() : 0;
-    // A statement left standing on a row would hold the database as it was read now.
-    query.finish();
-    return value;
-}
 
 // Subject, sender and text, each on a line of its own, so that no term runs from one
 // into the next.
@@ -81,13 +70,14 @@ QString SearchIndex::foldedSql(Session& session, const QString& row)
 bool SearchIndex::exists(Session& session)
 {
     if (onPostgres(session))
-        return single(session,
-                      QStringLiteral(
-                          "SELECT CAST(pg_catalog.to_regprocedure('public.zettlix_search(text, "
-                          "integer)') "
-                          "IS NOT NULL AS integer)")) == 1;
-    return single(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
-                                          "'zettlix_search'")) > 0;
+        return singleValue(
+                   session,
+                   QStringLiteral(
+                       "SELECT CAST(pg_catalog.to_regprocedure('public.zettlix_search(text, "
+                       "integer)') "
+                       "IS NOT NULL AS integer)")) == 1;
+    return singleValue(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+                                               "'zettlix_search'")) > 0;
 }
 
 bool SearchIndex::create(Session& session,
@@ -146,7 +136,7 @@ bool SearchIndex::create(Session& session,
     for (const QString& statement : statements)
         session.execSql(statement);
     const qint64 total =
-        single(session, QStringLiteral("SELECT count(*) FROM zettlix_search_keys"));
+        singleValue(session, QStringLiteral("SELECT count(*) FROM zettlix_search_keys"));
     QSqlQuery fill = session.prepare(QStringLiteral(R"(INSERT INTO zettlix_search (rowid, text)
             SELECT k.id, %1 FROM zettlix_search_keys k JOIN notiz n ON %2
             WHERE k.id > ? AND k.id <= ?)")

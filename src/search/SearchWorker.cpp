@@ -4,6 +4,7 @@
 #include "NoteSearch.h"
 #include "SearchTerms.h"
 #include "Session.h"
+#include "SqlHelpers.h"
 
 namespace zettlix {
 
@@ -26,7 +27,7 @@ void SearchWorker::run(quint64 generation, const QString& typed)
             m_session = std::make_unique<Session>(m_location);
             // A search the server cannot answer soon ends with a message, and the window
             // that waits for it when it closes does not wait long.
-            if (m_location.kind == DatabaseLocation::Kind::Postgres)
+            if (sql::onPostgres(*m_session))
                 m_session->execSql(QStringLiteral("SET statement_timeout = %1").arg(TimeoutMs));
         }
         const std::vector<quint64> found =

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace zettlix {
+
+class Session;
+
+// Small questions the search puts to a database, on either engine.
+namespace sql {
+
+bool onPostgres(const Session& session);
+// The first column of the first row of a statement's answer; 0 without a row.
+qint64 singleValue(Session& session, const QString& statement);
+
+} // namespace sql
+
+} // namespace zettlix
