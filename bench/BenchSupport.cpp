@@ -81,16 +81,16 @@ std::shared_ptr<Session> filledDatabase(const QString& path, int count, int text
     return filledDatabase(location, count, textBytes, QStringLiteral("anna"));
 }
 
-std::optional<DatabaseLocation> benchPostgres()
+std::optional<DatabaseLocation> benchPostgres(const char* variable)
 {
-    const QString connection = qEnvironmentVariable("ZETTLIX_BENCH_PG");
+    const QString connection = qEnvironmentVariable(variable);
     if (connection.isEmpty())
         return std::nullopt;
     DatabaseLocation location;
     location.alias = QStringLiteral("Zettlix");
     location.kind = DatabaseLocation::Kind::Postgres;
     location.connection = connection;
-    location.configFile = QStringLiteral("(ZETTLIX_BENCH_PG)");
+    location.configFile = QStringLiteral("(%1)").arg(QLatin1String(variable));
     return location;
 }
 

@@ -26,9 +26,9 @@ std::shared_ptr<Session> filledDatabase(const QString& path, int count, int text
 // The same for any database; `first` names the first of the two senders.
 std::shared_ptr<Session> filledDatabase(const DatabaseLocation& location, int count, int textBytes,
                                         const QString& first);
-// The PostgreSQL database that ZETTLIX_BENCH_PG names by its connection parameters, or
-// nothing.
-std::optional<DatabaseLocation> benchPostgres();
+// The PostgreSQL database that an environment variable names by its connection
+// parameters, or nothing.
+std::optional<DatabaseLocation> benchPostgres(const char* variable = "ZETTLIX_BENCH_PG");
 void print(const char* name, double value, const char* unit);
 // A figure for people and for scripts/bench: the line of print (with the goal when there
 // is no floor, or the ratio to the floor and the goal), and one line

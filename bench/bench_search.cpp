@@ -27,6 +27,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 using namespace zettlix;
@@ -223,7 +225,15 @@ void measure(const char* engine, Session& session, const QString& user, int coun
     double withoutIndex = 0;
     double withIndex = 0;
     if (onServer) {
-        withoutIndex = writeMs(session, user, true, 0);
+        // Into the same tables on the same server, set up without the search.
+        const std::optional<DatabaseLocation> plain = benchPostgres("ZETTLIX_BENCH_PG_PLAIN");
+        if (!plain) {
+            std::fprintf(stderr, "bench_search: ZETTLIX_BENCH_PG_PLAIN is not set\n");
+            std::exit(1);
+        }
+        Session without(*plain);
+        withoutIndex = writeMs(without, user, false, 0);
+        without.execSql(QStringLiteral("DELETE FROM notiz"));
         withIndex = writeMs(session, user, false, 1000);
     } else {
         withoutIndex = writeMs(session, user, false, 0);
@@ -243,10 +253,15 @@ void measure(const char* engine, Session& session, const QString& user, int coun
     report(name("a note written, with the index").constData(), withIndex, "ms", withoutIndex,
            "1.3");
     if (onServer) {
-        const qint64 index = sql::singleValue(
-            session, QStringLiteral("SELECT pg_relation_size('public.notiz_search')"));
+        // The folded texts kept beside the notes are the index's too.
+        const qint64 folded = sql::singleValue(
+            session, QStringLiteral("SELECT sum(pg_column_size(zettlix_folded)) FROM notiz"));
+        const qint64 index =
+            folded + sql::singleValue(session, QStringLiteral("SELECT pg_relation_size("
+                                                              "'public.notiz_search_folded')"));
         const qint64 notes =
-            sql::singleValue(session, QStringLiteral("SELECT pg_table_size('public.notiz')"));
+            sql::singleValue(session, QStringLiteral("SELECT pg_table_size('public.notiz')")) -
+            folded;
         report(name("index size").constData(), double(index) / (1 << 20), "MiB",
                double(notes) / (1 << 20));
         session.execSql(QStringLiteral("ANALYZE notiz"));

@@ -13,10 +13,17 @@ bench_pg_start() {
     me=$(id -un)
     psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE zettlix_bench"
     "$ZETTLIX_ROOT/scripts/zettlix-pg-setup" zettlix_bench "${admin[@]}" >/dev/null
+    # The same without the search, for what the search adds to a write.
+    psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE zettlix_bench_plain"
+    "$ZETTLIX_ROOT/scripts/zettlix-pg-setup" zettlix_bench_plain "${admin[@]}" >/dev/null
+    psql -X -q "${admin[@]}" -d zettlix_bench_plain \
+        -c "DROP FUNCTION public.zettlix_search(text, integer)" \
+        -c "ALTER TABLE public.notiz DROP COLUMN zettlix_folded"
     # The caller as a plain member of the group, not the superuser the test server made.
     psql -X -q "${admin[@]}" -d postgres \
         -c "ALTER ROLE \"$me\" NOSUPERUSER; GRANT zettlix_users TO \"$me\""
     export ZETTLIX_BENCH_PG="host=$ZETTLIX_PG_DIR dbname=zettlix_bench"
+    export ZETTLIX_BENCH_PG_PLAIN="host=$ZETTLIX_PG_DIR dbname=zettlix_bench_plain"
     # Room for 500 simulated desktops and the rest.
     psql -X -q "${admin[@]}" -d postgres -c "ALTER SYSTEM SET max_connections = 600"
     pg_restart fast

@@ -33,9 +33,15 @@ SELECT public.zettlix_fold(betref || pg_catalog.chr(10) || absender || pg_catalo
                            COALESCE(notiz, ''))
 $$;
 
-CREATE INDEX IF NOT EXISTS notiz_search ON public.notiz
-    USING gin (public.zettlix_search_text("Betref", "Absender", "Notiz") zettlix_trgm.gin_trgm_ops)
-    WHERE NOT "Privat";
+-- Each note's folded text is kept beside it: a search tests every note its index finds,
+-- and folding a note anew for that costs many times what reading it does. Other programs
+-- write the notes by their five columns and never see it.
+ALTER TABLE public.notiz ADD COLUMN IF NOT EXISTS zettlix_folded text
+    GENERATED ALWAYS AS (public.zettlix_search_text("Betref", "Absender", "Notiz")) STORED;
+-- The index of a set-up that folded each note in the index alone.
+DROP INDEX IF EXISTS public.notiz_search;
+CREATE INDEX IF NOT EXISTS notiz_search_folded ON public.notiz
+    USING gin (zettlix_folded zettlix_trgm.gin_trgm_ops) WHERE NOT "Privat";
 CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHERE "Privat";
 
 -- terms: the folded terms, parted by U+001F; a note must hold each. At most 16 count.
@@ -43,8 +49,8 @@ CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHE
 CREATE OR REPLACE FUNCTION public.zettlix_search(terms text, most integer DEFAULT NULL)
 RETURNS TABLE ("Zeitmarke" timestamp without time zone, "Absender" varchar, "Betref" varchar)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
--- The planner misjudges what the fold costs a note and would read every note rather than
--- the index; the private part reads its own index either way.
+-- The planner may guess that reading every note costs less than the index; the private
+-- part reads its own index either way.
 SET enable_seqscan = off AS $$
 DECLARE
     words text[] := pg_catalog.string_to_array(terms, pg_catalog.chr(31));
@@ -64,7 +70,7 @@ BEGIN
         EXIT WHEN taken > 16;
         -- As a constant, so that the planner may take the index for it.
         condition := condition || pg_catalog.format(
-            ' AND public.zettlix_search_text(n."Betref", n."Absender", n."Notiz") LIKE %L',
+            ' AND n.zettlix_folded LIKE %L',
             '%' || pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
                        public.zettlix_fold(word), bs, bs || bs), '%', bs || '%'), '_', bs || '_')
                 || '%');

@@ -55,12 +55,10 @@ QString SearchIndex::foldedSql(Session& session, const QString& row)
 {
     if (!onPostgres(session))
         return TextFold::germanSqliteSql(searchedText(row));
-    // The server's own function, as its index has it; a server set up by an older
+    // The folded text the server keeps beside each note; a server set up by an older
     // zettlix-pg-setup has none, and its notes are read with the German letters folded.
     if (exists(session))
-        return QStringLiteral(
-                   R"(public.zettlix_search_text(%1."Betref", %1."Absender", %1."Notiz"))")
-            .arg(row);
+        return QStringLiteral("%1.zettlix_folded").arg(row);
     return TextFold::germanSqliteSql(
         QStringLiteral(
             R"(%1."Betref" || chr(10) || %1."Absender" || chr(10) || coalesce(%1."Notiz", ''))")

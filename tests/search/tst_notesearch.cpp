@@ -232,7 +232,8 @@ void TestNoteSearch::olderAndOddServersStillSearch()
     QCOMPARE(found(u"a_b"_s), QStringList{u"50% Rabatt"_s});
     QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
     m_db->runForeignSql(uR"(DROP FUNCTION public.zettlix_search(text, integer);
-        DROP INDEX public.notiz_search; DROP FUNCTION public.zettlix_search_text(text, text, text);)"_s);
+        ALTER TABLE notiz DROP COLUMN zettlix_folded;
+        DROP FUNCTION public.zettlix_search_text(text, text, text);)"_s);
     QVERIFY(!SearchIndex::exists(*m_me));
     QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
     QCOMPARE(found(u"50%"_s), QStringList{u"50% Rabatt"_s});
@@ -309,7 +310,7 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
         QVERIFY2(!stats.join(u' ').contains(secret, Qt::CaseInsensitive),
                  qPrintable(stats.join(u' ')));
     // Nothing to write into.
-    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search"_s), -1);
+    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search_folded"_s), -1);
 }
 
 void TestNoteSearch::buildingTellsProgressAndMayStop()
