@@ -231,9 +231,21 @@ void measure(const char* engine, Session& session, const QString& user, int coun
             std::fprintf(stderr, "bench_search: ZETTLIX_BENCH_PG_PLAIN is not set\n");
             std::exit(1);
         }
+        // As many notes there as here: a write costs more in a larger table. In batches,
+        // as the counting trigger's row grows a version for every note of a transaction.
         Session without(*plain);
-        withoutIndex = writeMs(without, user, false, 0);
         without.execSql(QStringLiteral("DELETE FROM notiz"));
+        constexpr int Batch = 5000;
+        for (int first = 1; first <= count; first += Batch)
+            without.execSql(
+                QStringLiteral(
+                    R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+SELECT TIMESTAMP '2000-01-01' + make_interval(secs => g), session_user, 'Notiz ' || g,
+       repeat('Text ', 200), g % 10 = 0
+FROM generate_series(%1, %2) g)")
+                    .arg(first)
+                    .arg(std::min(count, first + Batch - 1)));
+        withoutIndex = writeMs(without, user, false, 0);
         withIndex = writeMs(session, user, false, 1000);
     } else {
         withoutIndex = writeMs(session, user, false, 0);
