@@ -236,8 +236,11 @@ e2e_highlighted() {
 e2e_select_row() {
     local attempt
     for attempt in 1 2 3; do
+        # A click on a row that is selected already but not yet drawn so, on a busy
+        # machine, opens its editor: Esc closes that before the next click.
+        ((attempt == 1)) || xdotool key Escape
         xdotool mousemove "$1" "$2" click 1
-        e2e_wait 5 e2e_highlighted "$1" "$2" && return 0
+        e2e_wait 10 e2e_highlighted "$1" "$2" && return 0
     done
     e2e_fail "the row at $1,$2 was not selected"
 }
