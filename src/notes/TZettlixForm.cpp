@@ -96,11 +96,10 @@ protected:
 
 private:
     TZettlixForm* m_form;
-    std::function<void()> m_showChosenRow;
 };
 
 // The grid's own keys: Ctrl+Del removes the current row, Ins starts a new one, and so
-// does moving down past the last row.
+// does moving down past the last row. It also sees the grid's focus come first.
 class GridKeyFilter : public QObject
 {
 public:

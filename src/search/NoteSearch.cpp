@@ -1,6 +1,5 @@
 #include "NoteSearch.h"
 
-#include "DatabaseLocation.h"
 #include "NoteKey.h"
 #include "SearchIndex.h"
 #include "SearchTerms.h"

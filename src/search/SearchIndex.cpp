@@ -1,6 +1,5 @@
 #include "SearchIndex.h"
 
-#include "DatabaseLocation.h"
 #include "Session.h"
 #include "SqlHelpers.h"
 #include "TextFold.h"

@@ -59,6 +59,8 @@ private:
     QStringList rows(const QString& table) const;
     void toBin();
     void bothInTheBin();
+    static void firstAndLastRow();
+    void purgedByAnother(const QString& subject) const;
 
     std::unique_ptr<NotesFixture> f;
 };
@@ -443,11 +445,24 @@ void TestRecycleBin::restoringARowPurgedMeanwhileChangesNothing()
     QCOMPARE(NotizDataModule->LoeschenTable.state(), DatasetState::Browse);
 }
 
-void TestRecycleBin::purgingARowPurgedMeanwhileSaysSoOnce_data()
+// The bin row at stake: the first of two or the last.
+void TestRecycleBin::firstAndLastRow()
 {
     QTest::addColumn<int>("row");
     QTest::newRow("first row") << 0;
     QTest::newRow("last row") << 1;
+}
+
+// Another user removes a bin row for good.
+void TestRecycleBin::purgedByAnother(const QString& subject) const
+{
+    Session other(f->session().location());
+    other.execSql(u"DELETE FROM no_loe WHERE \"Betref\" = '%1'"_s.arg(subject));
+}
+
+void TestRecycleBin::purgingARowPurgedMeanwhileSaysSoOnce_data()
+{
+    firstAndLastRow();
 }
 
 void TestRecycleBin::purgingARowPurgedMeanwhileSaysSoOnce()
@@ -455,9 +470,7 @@ void TestRecycleBin::purgingARowPurgedMeanwhileSaysSoOnce()
     QFETCH(int, row);
     bothInTheBin();
     f->clickBinRow(row);
-    const QString chosen = NotizDataModule->LoeschenTableBetref.asString();
-    auto other = std::make_shared<Session>(f->session().location());
-    other->execSql(u"DELETE FROM no_loe WHERE \"Betref\" = '%1'"_s.arg(chosen));
+    purgedByAnother(NotizDataModule->LoeschenTableBetref.asString());
     NotesFixture::click(f->form().LoeschenButton);
     QCoreApplication::processEvents();
     QCOMPARE(f->boxes().shown.size(), 1);
@@ -473,14 +486,13 @@ void TestRecycleBin::purgingARowPurgedMeanwhileSaysSoOnce()
 
 void TestRecycleBin::showingTheBinBlamesNoOne_data()
 {
-    QTest::addColumn<int>("purged");
-    QTest::newRow("first row purged") << 0;
-    QTest::newRow("last row purged") << 1;
+    firstAndLastRow();
 }
 
 void TestRecycleBin::showingTheBinBlamesNoOne()
 {
-    QFETCH(int, purged);
+    QFETCH(int, row);
+    const int purged = row;
     // Both notes deleted on the notes page: the bin was read anew while hidden.
     f->select(u"Einkauf"_s);
     NotesFixture::click(f->form().LoeschenButton);
@@ -489,8 +501,7 @@ void TestRecycleBin::showingTheBinBlamesNoOne()
     QTableView* grid = f->form().PapierkorbDBGrid;
     const QString gone = grid->model()->index(purged, 2).data().toString();
     const QString kept = grid->model()->index(1 - purged, 2).data().toString();
-    auto other = std::make_shared<Session>(f->session().location());
-    other->execSql(u"DELETE FROM no_loe WHERE \"Betref\" = '%1'"_s.arg(gone));
+    purgedByAnother(gone);
     // Only showing the bin chooses nothing: no row of it is said to be gone.
     f->form().TopicsTreeView->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
