@@ -14,6 +14,8 @@ click_icon() { icon_of "$1" && xdotool mousemove "$((ICON_X + ICON_W / 2))" "$((
 notes_window() { xdotool search --all --onlyvisible --pid "$1" --name '^Zettlix$' 2>/dev/null | head -n 1; }
 has_notes_window() { [[ -n $(notes_window "$1") ]]; }
 count() { sqlite3 -cmd ".timeout 10000" "$db" "SELECT COUNT(*) FROM $1 WHERE \"Betref\" = 'Besprechung'"; }
+# A function, so that every try of e2e_wait counts again.
+counts() { [[ $(count "$1") == "$2" ]]; }
 
 e2e_start_x
 e2e_start_tray
@@ -36,7 +38,7 @@ e2e_wait 10 has_notes_window "$A" || e2e_fail "A has no notes window"
 window=$(notes_window "$A")
 e2e_select_row 100 123 # Offentlich / Besprechung
 e2e_menu "$A" "$window" alt+b l
-e2e_wait 10 test "$(count no_loe)" = 1 || e2e_fail "the note did not reach the bin"
+e2e_wait 10 counts no_loe 1 || e2e_fail "the note did not reach the bin"
 [[ $(count notiz) == 0 ]] || e2e_fail "the note stayed among the notes"
 blinks "$B" 3 || e2e_fail "B's icon did not blink"
 blinks "$A" 2 && e2e_fail "A's icon blinked at its own change"
@@ -53,7 +55,7 @@ xdotool mousemove 100 64 click 1 # the tab "Papierkorb"
 e2e_select_row 200 109 # its one note
 [[ -n $DOCS ]] && import -window root -crop 454x367+0+0 +repage "$DOCS/notes-bin.png"
 e2e_menu "$B" "$window" alt+b w
-e2e_wait 10 test "$(count notiz)" = 1 || e2e_fail "the note was not restored"
+e2e_wait 10 counts notiz 1 || e2e_fail "the note was not restored"
 [[ $(count no_loe) == 0 ]] || e2e_fail "the bin row stayed"
 blinks "$A" 3 || e2e_fail "A's icon did not blink"
 kill "$A" "$B"
