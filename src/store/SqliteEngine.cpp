@@ -3,6 +3,7 @@
 #include "DatabaseLocation.h"
 #include "Errors.h"
 #include "Session.h"
+#include "SqliteVersions.h"
 #include "UserName.h"
 
 #include <QDir>
@@ -139,6 +140,8 @@ void SqliteEngine::afterOpen(Session& session)
     addLookupIndex(session);
     addMovedTimeEntry(session);
     addSizeLimit(session);
+    for (const auto& [name, sql] : SqliteVersions::objects())
+        addCompatible(session, name, sql);
     m_dataVersion = pragma(session, QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
