@@ -4,7 +4,8 @@
 ZETTLIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 ZETTLIX_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
-    libxkbcommon-dev libxcb1-dev qt6-l10n-tools qt6-translations-l10n pkg-config pxlib-dev libpq-dev)
+    libxkbcommon-dev libxcb1-dev qt6-l10n-tools qt6-translations-l10n pkg-config pxlib-dev libpq-dev
+    libdtl-dev)
 ZETTLIX_TEST_PACKAGES=("${ZETTLIX_BUILD_PACKAGES[@]}" xvfb xauth xdotool trayer x11-utils
     x11-xserver-utils imagemagick postgresql sqlite3 dpkg-dev lintian desktop-file-utils appstream
     librsvg2-bin man-db dbus xfce4-panel xfconf openssl openbox at-spi2-core python3-pyatspi

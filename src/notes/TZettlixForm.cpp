@@ -266,6 +266,9 @@ void TZettlixForm::createMenus()
     ZuruecksuchenMenuItem =
         item(BearbeitenMenuItem, "ZuruecksuchenMenuItem", tr("&Rückwärts suchen"),
              &TZettlixForm::ZuruecksuchenClick, QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    separator(BearbeitenMenuItem, "N7");
+    VerlaufMenuItem = item(BearbeitenMenuItem, "VerlaufMenuItem", tr("&Verlauf ..."),
+                           &TZettlixForm::VerlaufClick, QKeySequence(Qt::CTRL | Qt::Key_H));
 
     HilfeMenuItem = bar->addMenu(tr("&?"));
     HilfeMenuItem->setObjectName(QStringLiteral("HilfeMenuItem"));
@@ -278,6 +281,8 @@ void TZettlixForm::createMenus()
                                  &TZettlixForm::LoeschenZettlix);
     AendernNotizMenuItem = item(ZettlixPopupMenu, "AendernNotizMenuItem", tr("&Ändern"),
                                 &TZettlixForm::AendernNotizMenuItemClick);
+    VerlaufNotizMenuItem = item(ZettlixPopupMenu, "VerlaufNotizMenuItem", tr("&Verlauf ..."),
+                                &TZettlixForm::VerlaufClick);
     separator(ZettlixPopupMenu, "N3");
     AktualisierenMenuItem = item(ZettlixPopupMenu, "AktualisierenMenuItem", tr("&Aktualisieren"),
                                  &TZettlixForm::AktualisierenMenuItemClick);

@@ -29,6 +29,8 @@ class BinSpokenModel;
 class Drafts;
 class TreeSearch;
 struct Draft;
+struct NoteVersion;
+class TDataTopik;
 class DatasetTableModel;
 
 // The notes window: a toolbar, the main menu, the page "Zettlix" with the topic tree and
@@ -76,6 +78,8 @@ public:
     void SuchenClick(QObject* sender);
     void WeitersuchenClick(QObject* sender);
     void ZuruecksuchenClick(QObject* sender);
+    // The chosen note's history, where a version may be brought back.
+    void VerlaufClick(QObject* sender);
     // Before a command that would end an open edit of a note's text: an edit with typed
     // words ends only as the user says (saved, or thrown away). False when the user
     // keeps editing; the command then does nothing. Throws when a save is refused.
@@ -109,12 +113,14 @@ public:
     QAction* SuchenMenuItem;
     QAction* WeitersuchenMenuItem;
     QAction* ZuruecksuchenMenuItem;
+    QAction* VerlaufMenuItem;
     QMenu* HilfeMenuItem;
     QAction* UeberMenuItem;
     QMenu* ZettlixPopupMenu;
     QAction* LoeschenNotizMenuItem;
     QAction* AendernNotizMenuItem;
     QAction* AktualisierenMenuItem;
+    QAction* VerlaufNotizMenuItem;
     QMenu* PapierkorbPopupMenu;
     QAction* LoeschenPapierMenuItem;
     QAction* WiederherstellenPapierMenuItem;
@@ -188,6 +194,9 @@ private:
     void putGridOnBinRow();
     // Makes the search index where the database has none, once a window.
     void ensureSearchIndex();
+    // Stores a version's text over the text shown as current, unless that changed.
+    void restoreVersion(const TDataTopik& note, const NoteVersion& version,
+                        const QString& shownCurrent);
 
     NotifyEvent m_savedOnHint;
     QMetaObject::Connection m_treeChange;

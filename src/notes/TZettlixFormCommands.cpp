@@ -28,34 +28,12 @@
 namespace zettlix {
 
 using zettlixform::app;
+using zettlixform::checkEditing;
+using zettlixform::editStoredNote;
 using zettlixform::ignoreNextChange;
+using zettlixform::noteOf;
 
 namespace {
-
-// The note a node stands for (which becomes the current topic), or none for the root,
-// a group, or no node.
-std::optional<TDataTopik> noteOf(const QModelIndex& node)
-{
-    DataTopik = TopikListe->RecordOf(node);
-    if (!DataTopik || DataTopik->IsFixedNode())
-        return std::nullopt;
-    return *DataTopik;
-}
-
-// Finds a note's row in the notes table by its key and starts editing it; a row that is
-// no longer there leaves nothing edited. When the edit fails, undo runs first.
-void editStoredNote(const TDataTopik& topic, const std::function<void()>& undo)
-{
-    Table& table = NotizDataModule->SpeichernTable;
-    if (!table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref}))
-        return;
-    try {
-        table.edit();
-    } catch (...) {
-        undo();
-        throw;
-    }
-}
 
 // Whether the notes table is editing the row of this note already.
 bool editing(const TDataTopik& topic)
@@ -64,14 +42,6 @@ bool editing(const TDataTopik& topic)
     return data.SpeichernTable.editing() && data.SpeichernTableBetref.asString() == topic.Betref &&
            data.SpeichernTableAbsender.asString() == topic.Absender &&
            dateTimeToText(data.SpeichernTableZeitmarke.asDateTime()) == topic.Zeitmarke;
-}
-
-// A command that writes the row it is editing: when the find found no row, the note was
-// deleted by another user after it was shown.
-void checkEditing(const Table& table)
-{
-    if (!table.editing())
-        throw EDBEngineError::recordChanged();
 }
 
 bool isOutage(const EDBEngineError& e)

@@ -2,7 +2,10 @@
 
 #include "Application.h"
 #include "Errors.h"
+#include "NotizDataModule.h"
 #include "TAenderungThread.h"
+#include "TDataTopik.h"
+#include "TTopikListe.h"
 #include "TaskMainForm.h"
 
 #include <QClipboard>
@@ -31,6 +34,39 @@ void ignoreNextChange()
 {
     if (TaskMainForm && TaskMainForm->Watcher())
         TaskMainForm->Watcher()->SetIgnoreNextChange(true);
+}
+
+// The note a node stands for (which becomes the current topic), or none for the root,
+// a group, or no node.
+std::optional<TDataTopik> noteOf(const QModelIndex& node)
+{
+    DataTopik = TopikListe->RecordOf(node);
+    if (!DataTopik || DataTopik->IsFixedNode())
+        return std::nullopt;
+    return *DataTopik;
+}
+
+// Finds a note's row in the notes table by its key and starts editing it; a row that is
+// no longer there leaves nothing edited. When the edit fails, undo runs first.
+void editStoredNote(const TDataTopik& topic, const std::function<void()>& undo)
+{
+    Table& table = NotizDataModule->SpeichernTable;
+    if (!table.findKey({topic.Zeitmarke, topic.Absender, topic.Betref}))
+        return;
+    try {
+        table.edit();
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
+// A command that writes the row it is editing: when the find found no row, the note was
+// deleted by another user after it was shown.
+void checkEditing(const Table& table)
+{
+    if (!table.editing())
+        throw EDBEngineError::recordChanged();
 }
 
 } // namespace zettlix::zettlixform

@@ -176,7 +176,10 @@ void TestJournal::anOlderFileGetsItsJournal()
     // A file of the previous schema, with a note in it.
     m_anna.reset();
     m_bert.reset();
-    m_db->runForeignSql(uR"(DROP TRIGGER notiz_INSERT_journal; DROP TRIGGER notiz_UPDATE_journal;
+    m_db->runForeignSql(uR"(DROP TRIGGER notiz_INSERT_versions; DROP TRIGGER notiz_UPDATE_versions;
+        DROP TRIGGER notiz_DELETE_versions; DROP TABLE zettlix_versions;
+        DROP TABLE zettlix_history_keep;
+        DROP TRIGGER notiz_INSERT_journal; DROP TRIGGER notiz_UPDATE_journal;
         DROP TRIGGER notiz_time_journal;
         DROP TRIGGER notiz_DELETE_journal; DROP TABLE zettlix_journal; DROP TABLE zettlix_writer;
         DROP INDEX no_loe_key; PRAGMA user_version = 1;

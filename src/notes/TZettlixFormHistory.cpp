@@ -1,0 +1,89 @@
+// A note's history: its versions, and one of them brought back.
+
+#include "Application.h"
+#include "DateTimeText.h"
+#include "NoteHistory.h"
+#include "NotizDataModule.h"
+#include "Session.h"
+#include "TDataTopik.h"
+#include "TTopikListe.h"
+#include "TVerlaufForm.h"
+#include "TZettlixForm.h"
+#include "TaskMainForm.h"
+#include "ZettlixFormShared.h"
+
+#include <QScopeGuard>
+#include <QTreeView>
+
+namespace zettlix {
+
+using zettlixform::app;
+using zettlixform::editStoredNote;
+using zettlixform::ignoreNextChange;
+using zettlixform::noteOf;
+
+void TZettlixForm::VerlaufClick(QObject*)
+{
+    if (!onNotesPage())
+        return;
+    const std::optional<TDataTopik> topic = noteOf(TopicsTreeView->currentIndex());
+    if (!topic || !SettleEdit())
+        return;
+    Session& session = NotizDataModule->session();
+    if (!NoteHistory::isKept(session)) {
+        app().messageBox(tr("Diese Datenbank führt keinen Verlauf der Notizen; zettlix-pg-setup "
+                            "richtet ihn auf dem Server ein."),
+                         app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
+        return;
+    }
+    const QDateTime stamp = textToDateTime(topic->Zeitmarke);
+    const QString user = TaskMainForm ? TaskMainForm->CurrentUserName() : QString();
+    TVerlaufForm::Source source;
+    source.versions = [&session, user, stamp, topic] {
+        return NoteHistory::of(session, user, stamp, topic->Absender, topic->Betref);
+    };
+    source.current = [topic] {
+        Table& table = NotizDataModule->SpeichernTable;
+        return table.findKey({topic->Zeitmarke, topic->Absender, topic->Betref})
+                   ? NotizDataModule->SpeichernTableNotiz.asString()
+                   : QString();
+    };
+    source.restore = [this, topic](const NoteVersion& version, const QString& shown) {
+        restoreVersion(*topic, version, shown);
+    };
+    TVerlaufForm form(topic->Betref, std::move(source), this);
+    form.exec();
+    TopikListe->ShowSelected();
+}
+
+void TZettlixForm::restoreVersion(const TDataTopik& note, const NoteVersion& version,
+                                  const QString& shownCurrent)
+{
+    app().cursor().set(Cursor::HourGlass);
+    Table& table = NotizDataModule->SpeichernTable;
+    const auto cleanUp = qScopeGuard([&table] {
+        table.cancel();
+        app().cursor().set(Cursor::Default);
+    });
+    editStoredNote(note, [] {});
+    if (!table.editing()) {
+        app().messageBox(tr("Die Notiz „%1“ gibt es nicht mehr.").arg(note.Betref), app().title(),
+                         MessageFlags::Ok | MessageFlags::IconInformation);
+        return;
+    }
+    // A save of another user since the history was shown is not overwritten.
+    if (NotizDataModule->SpeichernTableNotiz.asString() != shownCurrent) {
+        app().messageBox(tr("Die Notiz „%1“ wurde inzwischen geändert; nichts wurde "
+                            "überschrieben. Der Verlauf zeigt nun auch die neue Fassung.")
+                             .arg(note.Betref),
+                         app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
+        return;
+    }
+    if (version.text == shownCurrent)
+        return;
+    NotizDataModule->SpeichernTableNotiz.setAsString(version.text);
+    table.post();
+    ignoreNextChange();
+}
+
+} // namespace zettlix

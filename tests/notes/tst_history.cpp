@@ -1,0 +1,165 @@
+#include "NotesFixture.h"
+#include "TVerlaufForm.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <functional>
+
+using namespace zettlix;
+using namespace zettlix::test;
+using namespace Qt::StringLiterals;
+
+// A note's history in the notes window: opened by key and menu, read, and a version
+// brought back while another user writes.
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void theHistoryShowsWhatChanged();
+    void aVersionComesBackUnlessTheNoteChanged();
+
+private:
+    // Opens the history of the chosen note with keys or the context menu and runs an
+    // action on it; the action must close it.
+    void inHistory(bool byKeys, const std::function<void(TVerlaufForm&)>& action);
+    QString stored() const;
+    void bertWrites(const QString& text) const;
+
+    std::unique_ptr<NotesFixture> f;
+    std::shared_ptr<Session> m_bert;
+};
+
+namespace {
+
+const QString Columns = uR"("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")"_s;
+
+QStringList rows(const QTreeWidget& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        out << list.topLevelItem(i)->text(1) + u' ' + list.topLevelItem(i)->text(2);
+    return out;
+}
+
+} // namespace
+
+void TestHistory::init()
+{
+    f = std::make_unique<NotesFixture>(NotesFixture::Database::Shared);
+    m_bert = f->openAs(u"bert"_s);
+    TestDatabase::writeAsProgram(
+        *m_bert, {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-14 09:00:00', 'bert', 'Besprechung',
+                      'Raum 3, 10 Uhr', FALSE))"_s.arg(Columns)});
+    bertWrites(u"Raum 4, 10 Uhr"_s);
+    f->openWindow();
+    f->clickNode(u"Besprechung"_s);
+}
+
+void TestHistory::cleanup()
+{
+    m_bert.reset();
+    f.reset();
+}
+
+void TestHistory::bertWrites(const QString& text) const
+{
+    TestDatabase::writeAsProgram(
+        *m_bert,
+        {uR"(UPDATE notiz SET "Notiz" = '%1' WHERE "Betref" = 'Besprechung')"_s.arg(text)});
+}
+
+QString TestHistory::stored() const
+{
+    QSqlQuery query(f->session().database());
+    query.exec(uR"(SELECT "Notiz" FROM notiz WHERE "Betref" = 'Besprechung')"_s);
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+void TestHistory::inHistory(bool byKeys, const std::function<void(TVerlaufForm&)>& action)
+{
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TVerlaufForm*>(QApplication::activeModalWidget());
+            form && !shown && form->isVisible()) {
+            shown = true;
+            action(*form);
+            // A check that failed left it open: the test goes on to report it.
+            if (form->isVisible())
+                form->reject();
+        }
+    });
+    poll.start(10);
+    QTreeView* tree = f->form().TopicsTreeView;
+    if (byKeys)
+        QTest::keyClick(tree, Qt::Key_H, Qt::ControlModifier);
+    else
+        NotesFixture::chooseContextMenuItem(tree->viewport(),
+                                            tree->visualRect(tree->currentIndex()).center(),
+                                            f->form().VerlaufNotizMenuItem);
+    QVERIFY(shown);
+}
+
+void TestHistory::theHistoryShowsWhatChanged()
+{
+    for (const bool byKeys : {true, false}) {
+        inHistory(byKeys, [](TVerlaufForm& form) {
+            QCOMPARE(form.windowTitle(), u"Verlauf: Besprechung"_s);
+            QCOMPARE(rows(*form.FassungenList), QStringList({u"bert Geändert"_s, u"bert Neu"_s}));
+            // At first the version before the last save, and what that save changed: in
+            // colour, and in brackets for those who do not see colour.
+            QTRY_COMPARE(QApplication::focusWidget(), form.FassungenList);
+            QCOMPARE(form.FassungMemo->toPlainText(), u"Raum 3, 10 Uhr"_s);
+            QCOMPARE(form.UnterschiedMemo->toPlainText(), u"Raum [-3][+4], 10 Uhr"_s);
+            QVERIFY(form.UnterschiedMemo->toHtml().contains(u"line-through"_s));
+            QCOMPARE(form.UnterschiedMemo->accessibleName(), u"Unterschied zur jetzigen Fassung"_s);
+            // Up chooses the newest, which is the note as it is.
+            QTest::keyClick(form.FassungenList, Qt::Key_Up);
+            QCOMPARE(form.FassungMemo->toPlainText(), u"Raum 4, 10 Uhr"_s);
+            QCOMPARE(form.UnterschiedMemo->toPlainText(), u"Raum 4, 10 Uhr"_s);
+            QTest::keyClick(form.FassungenList, Qt::Key_Escape);
+            QVERIFY(!form.isVisible());
+        });
+    }
+    QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestHistory::aVersionComesBackUnlessTheNoteChanged()
+{
+    inHistory(true, [this](TVerlaufForm& form) {
+        // Another user saves while the first version is chosen: bringing it back would
+        // overwrite that save unseen.
+        bertWrites(u"Raum 5, 11 Uhr"_s);
+        QTest::mouseClick(form.WiederherstellenButton, Qt::LeftButton);
+        QTRY_COMPARE(f->boxes().shown.size(), 1);
+        QVERIFY(f->boxes().shown[0].text.contains(
+            u"inzwischen geändert; nichts wurde überschrieben"_s));
+        QCOMPARE(stored(), u"Raum 5, 11 Uhr"_s);
+        // The history shows that save now; the version chosen stays chosen.
+        QCOMPARE(rows(*form.FassungenList).size(), 3);
+        QCOMPARE(form.FassungMemo->toPlainText(), u"Raum 3, 10 Uhr"_s);
+        QCOMPARE(form.UnterschiedMemo->toPlainText(), u"Raum [-3][+5], [-10][+11] Uhr"_s);
+        QTest::mouseClick(form.WiederherstellenButton, Qt::LeftButton);
+        QCOMPARE(stored(), u"Raum 3, 10 Uhr"_s);
+        QCOMPARE(rows(*form.FassungenList).first(), f->me() + u" Geändert"_s);
+        QTest::mouseClick(form.SchliessenButton, Qt::LeftButton);
+    });
+    QCOMPARE(f->boxes().shown.size(), 1);
+    // The window shows the text brought back.
+    QCOMPARE(f->form().NotizMemo->toPlainText(), u"Raum 3, 10 Uhr"_s);
+}
+
+QTEST_MAIN(TestHistory)
+#include "tst_history.moc"
