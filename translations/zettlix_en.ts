@@ -215,6 +215,77 @@
     </message>
 </context>
 <context>
+    <name>zettlix::TVerlaufForm</name>
+    <message>
+        <source>Verlauf: %1</source>
+        <translation>History: %1</translation>
+    </message>
+    <message>
+        <source>Zeit</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Von</source>
+        <translation>By</translation>
+    </message>
+    <message>
+        <source>Art</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>&amp;Gewählte Fassung</source>
+        <translation>&amp;Chosen version</translation>
+    </message>
+    <message>
+        <source>&amp;Unterschied zur jetzigen Fassung</source>
+        <translation>&amp;Difference to the current version</translation>
+    </message>
+    <message>
+        <source>&amp;Fassungen</source>
+        <translation>&amp;Versions</translation>
+    </message>
+    <message>
+        <source>Diese Fassung &amp;wiederherstellen</source>
+        <translation>&amp;Restore this version</translation>
+    </message>
+    <message>
+        <source>&amp;Schließen</source>
+        <translation>C&amp;lose</translation>
+    </message>
+    <message>
+        <source>Vorher</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>Neu</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Geändert</source>
+        <translation>Changed</translation>
+    </message>
+    <message>
+        <source>Gelöscht</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>Wiederhergestellt</source>
+        <translation>Restored</translation>
+    </message>
+    <message>
+        <source>früher</source>
+        <translation>earlier</translation>
+    </message>
+    <message>
+        <source>unbekannt</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>Von dieser Notiz sind keine Fassungen gespeichert.</source>
+        <translation>No versions of this note are kept.</translation>
+    </message>
+</context>
+<context>
     <name>zettlix::TZettlixForm</name>
     <message>
         <source>&amp;Zettlix</source>
@@ -403,6 +474,22 @@
     <message>
         <source>Wei&amp;tersuchen</source>
         <translation>Find ne&amp;xt</translation>
+    </message>
+    <message>
+        <source>&amp;Verlauf ...</source>
+        <translation>&amp;History ...</translation>
+    </message>
+    <message>
+        <source>Diese Datenbank führt keinen Verlauf der Notizen; zettlix-pg-setup richtet ihn auf dem Server ein.</source>
+        <translation>This database keeps no history of the notes; zettlix-pg-setup sets it up on the server.</translation>
+    </message>
+    <message>
+        <source>Die Notiz „%1“ gibt es nicht mehr.</source>
+        <translation>The note “%1” no longer exists.</translation>
+    </message>
+    <message>
+        <source>Die Notiz „%1“ wurde inzwischen geändert; nichts wurde überschrieben. Der Verlauf zeigt nun auch die neue Fassung.</source>
+        <translation>The note “%1” was changed meanwhile; nothing was overwritten. The history now shows the new version too.</translation>
     </message>
 </context>
 <context>
