@@ -40,6 +40,7 @@ DECLARE
     renamed varchar(50);
     keep_days integer;
     keep_most integer;
+    kept bigint;
 BEGIN
     IF TG_RELID <> 'public.notiz'::regclass THEN
         RAISE EXCEPTION 'zettlix_keep_version keeps only the notes' USING ERRCODE = '42501';
@@ -83,25 +84,31 @@ BEGIN
     INSERT INTO public.zettlix_versions
             (at, kind, "Zeitmarke", "Absender", "Betref", "Notiz", "Privat", renamed_from, who)
         VALUES (now_utc, what, note."Zeitmarke", note."Absender", note."Betref", note."Notiz",
-                note."Privat", renamed, session_user);
+                note."Privat", renamed, session_user)
+        RETURNING id INTO kept;
     IF TG_OP = 'DELETE' THEN
         RETURN NULL;
     END IF;
-    -- The note's versions, newest first: beyond the newest "most" they go, and so does
-    -- one older than "days" that a later version of the same month follows.
     SELECT days, most INTO keep_days, keep_most FROM public.zettlix_history_keep;
-    DELETE FROM public.zettlix_versions WHERE id IN (
-        SELECT o.id FROM (
-            SELECT v.id, COALESCE(v.at, '-infinity') AS at,
-                   pg_catalog.row_number() OVER w AS n,
-                   pg_catalog.lag(pg_catalog.date_trunc('month', COALESCE(v.at, '-infinity'))) OVER w
-                       AS later_month
-            FROM public.zettlix_versions v
-            WHERE v."Absender" = note."Absender" AND v."Zeitmarke" = note."Zeitmarke"
-            WINDOW w AS (ORDER BY v.id DESC)) o
-        WHERE o.n > COALESCE(keep_most, 100)
-           OR (o.n > 1 AND o.later_month = pg_catalog.date_trunc('month', o.at)
-               AND o.at < now_utc - pg_catalog.make_interval(days => COALESCE(keep_days, 90))));
+    -- Beyond the newest "most" versions of the note, the older go.
+    DELETE FROM public.zettlix_versions
+        WHERE "Absender" = note."Absender" AND "Zeitmarke" = note."Zeitmarke"
+          AND id < (SELECT v.id FROM public.zettlix_versions v
+                    WHERE v."Absender" = note."Absender" AND v."Zeitmarke" = note."Zeitmarke"
+                    ORDER BY v.id DESC LIMIT 1 OFFSET COALESCE(keep_most, 100) - 1);
+    -- Now and then the versions older than "days" are thinned to the last of each month;
+    -- every save would cost a quarter more.
+    IF kept % 16 = 0 THEN
+        DELETE FROM public.zettlix_versions WHERE id IN (
+            SELECT o.id FROM (
+                SELECT v.id, COALESCE(v.at, '-infinity') AS at,
+                       pg_catalog.lag(pg_catalog.date_trunc('month', COALESCE(v.at, '-infinity')))
+                           OVER (ORDER BY v.id DESC) AS later_month
+                FROM public.zettlix_versions v
+                WHERE v."Absender" = note."Absender" AND v."Zeitmarke" = note."Zeitmarke") o
+            WHERE o.later_month = pg_catalog.date_trunc('month', o.at)
+              AND o.at < now_utc - pg_catalog.make_interval(days => COALESCE(keep_days, 90)));
+    END IF;
     RETURN NULL;
 END $$;
 

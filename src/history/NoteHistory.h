@@ -22,6 +22,10 @@ public:
     static std::vector<NoteVersion> of(Session& session, const QString& user,
                                        const QDateTime& zeitmarke, const QString& absender,
                                        const QString& betref);
+    // Thins the versions of the sender's notes of that second that are older than the days
+    // kept to the last of each month. The server does so itself; so does nothing that
+    // cannot write.
+    static void thin(Session& session, const QDateTime& zeitmarke, const QString& absender);
 };
 
 } // namespace zettlix

@@ -18,23 +18,16 @@ QString keep(const QString& at, const QString& kind, const QString& row, const Q
         .arg(at, kind, row, renamedFrom, who);
 }
 
-// The note's versions, newest first: beyond the newest "most" they go, and so does one
-// older than "days" that a later version of the same month follows. The newest stays.
-QString prune(const QString& row)
+// Beyond the newest "most" versions of the note, the older go.
+QString cap(const QString& row)
 {
     return QStringLiteral(
-               R"(DELETE FROM zettlix_versions WHERE id IN (
-                    SELECT id FROM (
-                      SELECT id, coalesce(at, '') AS at, row_number() OVER w AS n,
-                             lag(substr(coalesce(at, ''), 1, 7)) OVER w AS later_month
-                      FROM zettlix_versions
-                      WHERE "Absender" = %1."Absender" AND "Zeitmarke" = %1."Zeitmarke"
-                      WINDOW w AS (ORDER BY id DESC))
-                    WHERE n > coalesce((SELECT most FROM zettlix_history_keep), 100)
-                       OR (n > 1 AND later_month = substr(at, 1, 7)
-                           AND at < strftime('%Y-%m-%d %H:%M:%S', 'now',
-                                  '-' || coalesce((SELECT days FROM zettlix_history_keep), 90)
-                                  || ' days')));)")
+               R"(DELETE FROM zettlix_versions
+                  WHERE "Absender" = %1."Absender" AND "Zeitmarke" = %1."Zeitmarke"
+                    AND id < (SELECT id FROM zettlix_versions
+                              WHERE "Absender" = %1."Absender" AND "Zeitmarke" = %1."Zeitmarke"
+                              ORDER BY id DESC LIMIT 1
+                              OFFSET coalesce((SELECT most FROM zettlix_history_keep), 100) - 1);)")
         .arg(row);
 }
 
@@ -75,9 +68,9 @@ std::vector<SqliteVersions::Object> SqliteVersions::objects()
          QStringLiteral(
              "CREATE TRIGGER notiz_INSERT_versions AFTER INSERT ON notiz BEGIN %1 %2 END")
              .arg(keep(Now, insertKind, QStringLiteral("NEW"), null, who),
-                  prune(QStringLiteral("NEW")))},
+                  cap(QStringLiteral("NEW")))},
         // A note saved for the first time since versions were kept leaves its state before
-        // as a version of unknown time and author. One made private takes its versions along.
+        // as a version of unknown time and author.
         {QStringLiteral("notiz_UPDATE_versions"),
          QStringLiteral(
              R"(CREATE TRIGGER notiz_UPDATE_versions AFTER UPDATE OF "Betref", "Notiz", "Privat" ON notiz
@@ -89,16 +82,22 @@ std::vector<SqliteVersions::Object> SqliteVersions::objects()
                     WHERE NOT EXISTS (SELECT 1 FROM zettlix_versions v
                                       WHERE v."Absender" = OLD."Absender" AND v."Zeitmarke" = OLD."Zeitmarke"
                                         AND v."Betref" = OLD."Betref");
-                  UPDATE zettlix_versions SET "Privat" = 1
-                    WHERE NEW."Privat" AND NOT OLD."Privat" AND "Absender" = OLD."Absender"
-                      AND "Zeitmarke" = OLD."Zeitmarke";
                   %1 %2
                 END)")
              .arg(keep(Now, QStringLiteral("'changed'"), QStringLiteral("NEW"),
                        QStringLiteral(
                            R"(CASE WHEN OLD."Betref" IS NOT NEW."Betref" THEN OLD."Betref" END)"),
                        who),
-                  prune(QStringLiteral("NEW")))},
+                  cap(QStringLiteral("NEW")))},
+        // A note made private takes its versions along.
+        {QStringLiteral("notiz_private_versions"),
+         QStringLiteral(
+             R"(CREATE TRIGGER notiz_private_versions AFTER UPDATE OF "Privat" ON notiz
+                WHEN NEW."Privat" AND NOT OLD."Privat"
+                BEGIN
+                  UPDATE zettlix_versions SET "Privat" = 1
+                    WHERE "Absender" = OLD."Absender" AND "Zeitmarke" = OLD."Zeitmarke";
+                END)")},
         // What went to the bin, or was deleted outright, stays as the note's last version.
         {QStringLiteral("notiz_DELETE_versions"),
          QStringLiteral("CREATE TRIGGER notiz_DELETE_versions AFTER DELETE ON notiz BEGIN %1 END")

@@ -225,8 +225,6 @@ void TestNoteHistory::onlyTheTriggerWritesVersions()
 void TestNoteHistory::versionsAreThinnedAndCapped()
 {
     const bool pg = TestDatabase::isPostgres();
-    m_db->runForeignSql(pg ? u"UPDATE zettlix_history_keep SET most = 7"_s
-                           : u"INSERT INTO zettlix_history_keep VALUES (1, 90, 7)"_s);
     write(*m_anna, insert(u"Plan"_s, u"neu"_s));
     // Versions another program left, oldest first: two in the month of 200 days ago, one
     // in that of 150 days ago, two of the last days.
@@ -253,19 +251,23 @@ void TestNoteHistory::versionsAreThinnedAndCapped()
                    VALUES (%1, 'changed', '2026-12-15 10:00:00', 'anna', 'Plan', '%2', FALSE, 'x');)"_s
                 .arg(when, text);
     m_db->runForeignSql(old);
-    write(*m_anna, update(uR"("Notiz" = 'eins')"_s));
-    // Of the month 200 days ago the later version stays; those of the last days all do.
-    QCOMPARE(history(*m_anna, u"anna"_s, u"Plan"_s),
-             QStringList({u"changed Plan: eins by anna"_s, u"changed Plan: 5b by x"_s,
-                          u"changed Plan: 5a by x"_s, u"changed Plan: 150 by x"_s,
-                          u"changed Plan: 200b by x"_s}));
-    // At most seven versions of a note, the newest.
-    for (int i = 2; i <= 9; ++i)
+    // A save on the server now and then thins them: within 16 saves one does. On SQLite
+    // the history does as it reads them.
+    QStringList expected{u"changed Plan: 5b by x"_s, u"changed Plan: 5a by x"_s,
+                         u"changed Plan: 150 by x"_s, u"changed Plan: 200b by x"_s};
+    for (int i = 1; i <= 16; ++i) {
         write(*m_anna, update(uR"("Notiz" = '%1')"_s.arg(i)));
-    const QStringList capped = history(*m_anna, u"anna"_s, u"Plan"_s);
-    QCOMPARE(capped.size(), 7);
-    QCOMPARE(capped.first(), u"changed Plan: 9 by anna"_s);
-    QCOMPARE(capped.last(), u"changed Plan: 3 by anna"_s);
+        expected.prepend(u"changed Plan: %1 by anna"_s.arg(i));
+    }
+    NoteHistory::thin(*m_anna, Stamp, u"anna"_s);
+    // Of the month 200 days ago the later version stays; those of the last days all do.
+    QCOMPARE(history(*m_anna, u"anna"_s, u"Plan"_s), expected);
+    // At most as many versions of a note as set, the newest.
+    m_db->runForeignSql(pg ? u"UPDATE zettlix_history_keep SET most = 7"_s
+                           : u"INSERT INTO zettlix_history_keep VALUES (1, 90, 7)"_s);
+    write(*m_anna, update(uR"("Notiz" = '17')"_s));
+    expected.prepend(u"changed Plan: 17 by anna"_s);
+    QCOMPARE(history(*m_anna, u"anna"_s, u"Plan"_s), expected.mid(0, 7));
 }
 
 QTEST_GUILESS_MAIN(TestNoteHistory)
