@@ -162,6 +162,53 @@
     </message>
 </context>
 <context>
+    <name>zettlix::TGeloeschtForm</name>
+    <message>
+        <source>Endgültig gelöschte Notizen</source>
+        <translation>Purged notes</translation>
+    </message>
+    <message>
+        <source>Betreff</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>Absender</source>
+        <translation>Sender</translation>
+    </message>
+    <message>
+        <source>Gelöscht</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>Von</source>
+        <translation>By</translation>
+    </message>
+    <message>
+        <source>&amp;Notizen</source>
+        <translation>&amp;Notes</translation>
+    </message>
+    <message>
+        <source>&amp;Text</source>
+        <translation>&amp;Text</translation>
+    </message>
+    <message>
+        <source>&amp;Zurückholen</source>
+        <translation>&amp;Bring back</translation>
+    </message>
+    <message>
+        <source>&amp;Schließen</source>
+        <translation>C&amp;lose</translation>
+    </message>
+    <message>
+        <source>unbekannt</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>Keine endgültig gelöschte Notiz ist zurückzuholen.</source>
+        <translation>There is no purged note to bring back.</translation>
+    </message>
+</context>
+<context>
     <name>zettlix::TNotizDataModule</name>
     <message>
         <source>Man darf diese Datensatz nicht verändern...</source>
@@ -490,6 +537,14 @@
     <message>
         <source>Die Notiz „%1“ wurde inzwischen geändert; nichts wurde überschrieben. Der Verlauf zeigt nun auch die neue Fassung.</source>
         <translation>The note “%1” was changed meanwhile; nothing was overwritten. The history now shows the new version too.</translation>
+    </message>
+    <message>
+        <source>Endgültig &amp;gelöschte ...</source>
+        <translation>P&amp;urged notes ...</translation>
+    </message>
+    <message>
+        <source>Die Notiz „%1“ ist nicht mehr endgültig gelöscht: sie ist schon zurückgeholt, oder eine andere Notiz trägt ihren Schlüssel.</source>
+        <translation>The note “%1” is no longer purged: it was brought back already, or another note holds its key.</translation>
     </message>
 </context>
 <context>

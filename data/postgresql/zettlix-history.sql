@@ -117,6 +117,34 @@ DROP TRIGGER IF EXISTS notiz_versions ON public.notiz;
 CREATE TRIGGER notiz_versions AFTER INSERT OR UPDATE OR DELETE ON public.notiz
     FOR EACH ROW EXECUTE FUNCTION public.zettlix_keep_version();
 
+-- A note purged from the bin comes back from its last version, under its key, when the
+-- caller may read that version: their own note, or anybody's public one. False where it
+-- is not purged (back already, or its key taken).
+CREATE OR REPLACE FUNCTION public.zettlix_bring_back(version bigint) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    v public.zettlix_versions;
+BEGIN
+    SELECT * INTO v FROM public.zettlix_versions
+        WHERE id = version AND kind = 'deleted' AND (NOT "Privat" OR "Absender" = session_user);
+    IF NOT FOUND
+       OR EXISTS (SELECT FROM public.zettlix_versions w
+                  WHERE w."Absender" = v."Absender" AND w."Zeitmarke" = v."Zeitmarke"
+                    AND w.id > v.id
+                    AND (w."Betref" = v."Betref" OR w.renamed_from = v."Betref"))
+       OR EXISTS (SELECT FROM public.no_loe b WHERE b."Zeitmarke" = v."Zeitmarke"
+                    AND b."Absender" = v."Absender" AND b."Betref" = v."Betref") THEN
+        RETURN FALSE;
+    END IF;
+    INSERT INTO public.notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+        VALUES (v."Zeitmarke", v."Absender", v."Betref", v."Notiz", v."Privat");
+    RETURN TRUE;
+EXCEPTION WHEN unique_violation THEN
+    RETURN FALSE;
+END $$;
+REVOKE ALL ON FUNCTION public.zettlix_bring_back(bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zettlix_bring_back(bigint) TO zettlix_users;
+
 REVOKE ALL ON public.zettlix_versions, public.zettlix_history_keep FROM zettlix_users;
 GRANT SELECT ON public.zettlix_versions, public.zettlix_history_keep TO zettlix_users;
 ALTER TABLE public.zettlix_versions ENABLE ROW LEVEL SECURITY;

@@ -269,6 +269,8 @@ void TZettlixForm::createMenus()
     separator(BearbeitenMenuItem, "N7");
     VerlaufMenuItem = item(BearbeitenMenuItem, "VerlaufMenuItem", tr("&Verlauf ..."),
                            &TZettlixForm::VerlaufClick, QKeySequence(Qt::CTRL | Qt::Key_H));
+    GeloeschteMenuItem = item(BearbeitenMenuItem, "GeloeschteMenuItem",
+                              tr("Endgültig &gelöschte ..."), &TZettlixForm::GeloeschteClick);
 
     HilfeMenuItem = bar->addMenu(tr("&?"));
     HilfeMenuItem->setObjectName(QStringLiteral("HilfeMenuItem"));
@@ -294,6 +296,8 @@ void TZettlixForm::createMenus()
     WiederherstellenPapierMenuItem =
         item(PapierkorbPopupMenu, "WiederherstellenPapierMenuItem", tr("&Wiederherstellen"),
              &TZettlixForm::WiederherstellenZettlix);
+    GeloeschtePapierMenuItem = item(PapierkorbPopupMenu, "GeloeschtePapierMenuItem",
+                                    tr("Endgültig &gelöschte ..."), &TZettlixForm::GeloeschteClick);
     separator(PapierkorbPopupMenu, "N4");
     AktualisierenPapierMenuItem =
         item(PapierkorbPopupMenu, "AktualisierenPapierMenuItem", tr("&Aktualisieren"),
@@ -784,6 +788,7 @@ void TZettlixForm::enableForPage()
     WiederherstellenMenuItem->setEnabled(!notes);
     WiederButton->setEnabled(!notes);
     AktualisierenAlleMenuItem->setEnabled(true);
+    VerlaufMenuItem->setEnabled(notes);
 }
 
 void TZettlixForm::BeendenMenuItemClick(QObject*)

@@ -80,6 +80,8 @@ public:
     void ZuruecksuchenClick(QObject* sender);
     // The chosen note's history, where a version may be brought back.
     void VerlaufClick(QObject* sender);
+    // The notes purged from the bin that the user may bring back.
+    void GeloeschteClick(QObject* sender);
     // Before a command that would end an open edit of a note's text: an edit with typed
     // words ends only as the user says (saved, or thrown away). False when the user
     // keeps editing; the command then does nothing. Throws when a save is refused.
@@ -114,6 +116,7 @@ public:
     QAction* WeitersuchenMenuItem;
     QAction* ZuruecksuchenMenuItem;
     QAction* VerlaufMenuItem;
+    QAction* GeloeschteMenuItem;
     QMenu* HilfeMenuItem;
     QAction* UeberMenuItem;
     QMenu* ZettlixPopupMenu;
@@ -124,6 +127,7 @@ public:
     QMenu* PapierkorbPopupMenu;
     QAction* LoeschenPapierMenuItem;
     QAction* WiederherstellenPapierMenuItem;
+    QAction* GeloeschtePapierMenuItem;
     QAction* AktualisierenPapierMenuItem;
     QFrame* MenuBevel;
     QFrame* MenuPanel;

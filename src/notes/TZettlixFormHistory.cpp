@@ -4,8 +4,10 @@
 #include "DateTimeText.h"
 #include "NoteHistory.h"
 #include "NotizDataModule.h"
+#include "PurgedNotes.h"
 #include "Session.h"
 #include "TDataTopik.h"
+#include "TGeloeschtForm.h"
 #include "TTopikListe.h"
 #include "TVerlaufForm.h"
 #include "TZettlixForm.h"
@@ -55,6 +57,39 @@ void TZettlixForm::VerlaufClick(QObject*)
     TVerlaufForm form(topic->Betref, std::move(source), this);
     form.exec();
     TopikListe->ShowSelected();
+}
+
+void TZettlixForm::GeloeschteClick(QObject*)
+{
+    if (!SettleEdit())
+        return;
+    Session& session = NotizDataModule->session();
+    if (!NoteHistory::isKept(session)) {
+        app().messageBox(tr("Diese Datenbank führt keinen Verlauf der Notizen; zettlix-pg-setup "
+                            "richtet ihn auf dem Server ein."),
+                         app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
+        return;
+    }
+    const QString user = TaskMainForm ? TaskMainForm->CurrentUserName() : QString();
+    bool broughtBack = false;
+    TGeloeschtForm::Source source;
+    source.notes = [&session, user] { return PurgedNotes::all(session, user); };
+    source.bringBack = [&session, &broughtBack](const PurgedNote& note) {
+        if (PurgedNotes::bringBack(session, note)) {
+            ignoreNextChange();
+            broughtBack = true;
+            return true;
+        }
+        app().messageBox(tr("Die Notiz „%1“ ist nicht mehr endgültig gelöscht: sie ist schon "
+                            "zurückgeholt, oder eine andere Notiz trägt ihren Schlüssel.")
+                             .arg(note.betref),
+                         app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
+        return false;
+    };
+    TGeloeschtForm form(std::move(source), this);
+    form.exec();
+    if (broughtBack)
+        TopikListe->Rebuild();
 }
 
 void TZettlixForm::restoreVersion(const TDataTopik& note, const NoteVersion& version,

@@ -1,4 +1,5 @@
 #include "NoteHistory.h"
+#include "PurgedNotes.h"
 #include "Session.h"
 #include "TempConfig.h"
 #include "TestDatabase.h"
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void versionsAreAsPrivateAsTheNote();
     void onlyTheTriggerWritesVersions();
     void versionsAreThinnedAndCapped();
+    void purgedNotesComeBackToWhoMayReadThem();
 
 private:
     // "kind subject: text by who" of every version the session may read, newest first.
@@ -268,6 +270,77 @@ void TestNoteHistory::versionsAreThinnedAndCapped()
     write(*m_anna, update(uR"("Notiz" = '17')"_s));
     expected.prepend(u"changed Plan: 17 by anna"_s);
     QCOMPARE(history(*m_anna, u"anna"_s, u"Plan"_s), expected.mid(0, 7));
+}
+
+void TestNoteHistory::purgedNotesComeBackToWhoMayReadThem()
+{
+    const auto purge = [](Session& session, const QString& sender, const QString& subject,
+                          bool isPrivate) {
+        const QString key =
+            uR"("Zeitmarke" = '2026-12-15 10:00:00' AND "Absender" = '%1' AND "Betref" = '%2')"_s
+                .arg(sender, subject);
+        TestDatabase::writeAsProgram(
+            session,
+            {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', '%2', '%3', 'Text von %3', %4))"_s
+                 .arg(Columns, sender, subject, isPrivate ? u"TRUE"_s : u"FALSE"_s),
+             uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz WHERE %2)"_s.arg(Columns, key),
+             uR"(DELETE FROM notiz WHERE %1)"_s.arg(key)});
+        TestDatabase::writeAsProgram(session, {uR"(DELETE FROM no_loe WHERE %1)"_s.arg(key)});
+    };
+    purge(*m_anna, u"anna"_s, u"Plan"_s, false);
+    purge(*m_anna, u"anna"_s, u"Tagebuch"_s, true);
+    purge(*m_bert, u"bert"_s, u"Berts"_s, true);
+    // A note in the bin is not purged.
+    write(*m_anna, insert(u"Im Papierkorb"_s, u"x"_s));
+    TestDatabase::writeAsProgram(*m_anna,
+                                 {uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz)"_s.arg(Columns),
+                                  uR"(DELETE FROM notiz)"_s});
+    const auto subjects = [](Session& session, const QString& user) {
+        QStringList out;
+        for (const PurgedNote& note : PurgedNotes::all(session, user))
+            out << note.betref + u" by "_s + note.deletedBy;
+        return out;
+    };
+    QCOMPARE(subjects(*m_anna, u"anna"_s), QStringList({u"Tagebuch by anna"_s, u"Plan by anna"_s}));
+    QCOMPARE(subjects(*m_bert, u"bert"_s), QStringList({u"Berts by bert"_s, u"Plan by anna"_s}));
+
+    // Anybody brings back a public note, under its author's name, once.
+    const auto planOf = [](Session& session, const QString& user) {
+        for (const PurgedNote& note : PurgedNotes::all(session, user))
+            if (note.betref == u"Plan")
+                return note;
+        return PurgedNote();
+    };
+    const PurgedNote plan = planOf(*m_bert, u"bert"_s);
+    QCOMPARE(plan.text, u"Text von Plan"_s);
+    QVERIFY(PurgedNotes::bringBack(*m_bert, plan));
+    QVERIFY(!PurgedNotes::bringBack(*m_anna, plan));
+    QCOMPARE(
+        TestDatabase::rawSql(
+            *m_anna,
+            uR"(SELECT * FROM notiz WHERE "Betref" = 'Plan' AND "Absender" = 'anna' AND "Notiz" = 'Text von Plan')"_s),
+        1);
+    QCOMPARE(subjects(*m_bert, u"bert"_s), QStringList({u"Berts by bert"_s}));
+    QCOMPARE(history(*m_anna, u"anna"_s, u"Plan"_s).first(), u"new Plan: Text von Plan by bert"_s);
+
+    // Another's private note does not come back, whatever version a member names.
+    PurgedNote tagebuch;
+    for (const PurgedNote& note : PurgedNotes::all(*m_anna, u"anna"_s))
+        tagebuch = note;
+    QCOMPARE(tagebuch.betref, u"Tagebuch"_s);
+    if (TestDatabase::isPostgres()) {
+        QVERIFY(!PurgedNotes::bringBack(*m_bert, tagebuch));
+        QCOMPARE(
+            TestDatabase::rawSql(*m_anna, uR"(SELECT * FROM notiz WHERE "Betref" = 'Tagebuch')"_s),
+            0);
+    }
+    // A new note under the purged one's key: that one is no longer there to bring back.
+    write(
+        *m_anna,
+        uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Tagebuch', 'neu', TRUE))"_s
+            .arg(Columns));
+    QCOMPARE(subjects(*m_anna, u"anna"_s), QStringList());
+    QVERIFY(!PurgedNotes::bringBack(*m_anna, tagebuch));
 }
 
 QTEST_GUILESS_MAIN(TestNoteHistory)

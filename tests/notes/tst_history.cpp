@@ -1,4 +1,6 @@
 #include "NotesFixture.h"
+#include "PurgedNotes.h"
+#include "TGeloeschtForm.h"
 #include "TVerlaufForm.h"
 #include "TestDatabase.h"
 
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void cleanup();
     void theHistoryShowsWhatChanged();
     void aVersionComesBackUnlessTheNoteChanged();
+    void aPurgedNoteComesBackOnce();
 
 private:
     // Opens the history of the chosen note with keys or the context menu and runs an
@@ -159,6 +162,65 @@ void TestHistory::aVersionComesBackUnlessTheNoteChanged()
     QCOMPARE(f->boxes().shown.size(), 1);
     // The window shows the text brought back.
     QCOMPARE(f->form().NotizMemo->toPlainText(), u"Raum 3, 10 Uhr"_s);
+}
+
+void TestHistory::aPurgedNoteComesBackOnce()
+{
+    const QString key = uR"("Betref" = 'Besprechung')"_s;
+    const auto purge = [&] {
+        TestDatabase::writeAsProgram(
+            *m_bert,
+            {uR"(INSERT INTO no_loe (%1) SELECT %1 FROM notiz WHERE %2)"_s.arg(Columns, key),
+             uR"(DELETE FROM notiz WHERE %1)"_s.arg(key)});
+        TestDatabase::writeAsProgram(*m_bert, {uR"(DELETE FROM no_loe WHERE %1)"_s.arg(key)});
+    };
+    purge();
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_F5);
+    QTRY_COMPARE(f->treeText(), u"Zettlix"_s);
+    const auto inPurged = [this](const std::function<void(TGeloeschtForm&)>& action) {
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* form = qobject_cast<TGeloeschtForm*>(QApplication::activeModalWidget());
+                form && !shown && form->isVisible()) {
+                shown = true;
+                action(*form);
+                if (form->isVisible())
+                    form->reject();
+            }
+        });
+        poll.start(10);
+        f->chooseMenuItem(f->form().GeloeschteMenuItem);
+        QVERIFY(shown);
+    };
+    inPurged([this](TGeloeschtForm& form) {
+        QCOMPARE(form.NotizenList->topLevelItemCount(), 1);
+        QCOMPARE(form.NotizenList->topLevelItem(0)->text(0), u"Besprechung"_s);
+        QCOMPARE(form.NotizMemo->toPlainText(), u"Raum 4, 10 Uhr"_s);
+        QTest::mouseClick(form.ZurueckholenButton, Qt::LeftButton);
+        QCOMPARE(form.NotizenList->topLevelItemCount(), 0);
+        QVERIFY(!form.ZurueckholenButton->isEnabled());
+        QTest::mouseClick(form.SchliessenButton, Qt::LeftButton);
+    });
+    QCOMPARE(stored(), u"Raum 4, 10 Uhr"_s);
+    QTRY_COMPARE(f->treeText(), u"Zettlix(Offentlich(Besprechung))"_s);
+    QVERIFY(f->boxes().shown.isEmpty());
+
+    // Purged again, and brought back by its author while the list shows it: once.
+    purge();
+    inPurged([this](TGeloeschtForm& form) {
+        QCOMPARE(form.NotizenList->topLevelItemCount(), 1);
+        QVERIFY(PurgedNotes::bringBack(*m_bert, PurgedNotes::all(*m_bert, u"bert"_s).front()));
+        QTest::mouseClick(form.ZurueckholenButton, Qt::LeftButton);
+        QCOMPARE(f->boxes().shown.size(), 1);
+        QVERIFY(f->boxes().shown[0].text.contains(u"nicht mehr endgültig gelöscht"_s));
+        QCOMPARE(form.NotizenList->topLevelItemCount(), 0);
+        QTest::keyClick(form.NotizenList, Qt::Key_Escape);
+    });
+    QSqlQuery query(f->session().database());
+    query.exec(u"SELECT count(*) FROM notiz"_s);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
 }
 
 QTEST_MAIN(TestHistory)

@@ -105,10 +105,17 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage_data()
     QTest::addColumn<QStringList>("binHeaders");
     QTest::addColumn<QString>("tree");
     QTest::addColumn<QString>("date"); // of the bin's rows and the marks' hints alike
-    const QStringList germanEdit{
-        u"&Ändern"_s,           u"A&bbrechen"_s,        u"&Löschen"_s, u"&Wiederherstellen"_s,
-        u"&Aktualisieren"_s,    u"&Nächste Änderung"_s, u"&Suchen"_s,  u"Wei&tersuchen"_s,
-        u"&Rückwärts suchen"_s, u"&Verlauf ..."_s};
+    const QStringList germanEdit{u"&Ändern"_s,
+                                 u"A&bbrechen"_s,
+                                 u"&Löschen"_s,
+                                 u"&Wiederherstellen"_s,
+                                 u"&Aktualisieren"_s,
+                                 u"&Nächste Änderung"_s,
+                                 u"&Suchen"_s,
+                                 u"Wei&tersuchen"_s,
+                                 u"&Rückwärts suchen"_s,
+                                 u"&Verlauf ..."_s,
+                                 u"Endgültig &gelöschte ..."_s};
     const QStringList germanHeaders{u"Zeitmarke"_s, u"Absender"_s, u"Betref"_s};
     const QString germanTree = u"Zettlix(Offentlich(Plan),Privat(Mein))"_s;
     for (const QString& lang : {u"de_DE.UTF-8"_s, u"C.UTF-8"_s})
@@ -116,16 +123,15 @@ void TestLanguage::interfaceSpeaksTheLocalesLanguage_data()
             << lang << QStringList{u"&Über ..."_s, u"&Beenden"_s}
             << QStringList{u"&Zettlix"_s, u"&Bearbeiten"_s, u"&?"_s} << germanEdit << germanHeaders
             << germanTree << u"14.12.26 09:15:00"_s;
-    QTest::newRow("en_US.UTF-8") << u"en_US.UTF-8"_s << QStringList{u"&About ..."_s, u"E&xit"_s}
-                                 << QStringList{u"&Zettlix"_s, u"&Edit"_s, u"&?"_s}
-                                 << QStringList{u"&Change"_s,        u"C&ancel"_s,
-                                                u"&Delete"_s,        u"&Restore"_s,
-                                                u"Re&fresh"_s,       u"&Next change"_s,
-                                                u"F&ind"_s,          u"Find ne&xt"_s,
-                                                u"Find &previous"_s, u"&History ..."_s}
-                                 << QStringList{u"Time stamp"_s, u"Sender"_s, u"Subject"_s}
-                                 << u"Zettlix(Public(Plan),Private(Mein))"_s
-                                 << u"14 Dec 2026 09:15:00"_s;
+    QTest::newRow("en_US.UTF-8")
+        << u"en_US.UTF-8"_s << QStringList{u"&About ..."_s, u"E&xit"_s}
+        << QStringList{u"&Zettlix"_s, u"&Edit"_s, u"&?"_s}
+        << QStringList{u"&Change"_s,      u"C&ancel"_s,          u"&Delete"_s,
+                       u"&Restore"_s,     u"Re&fresh"_s,         u"&Next change"_s,
+                       u"F&ind"_s,        u"Find ne&xt"_s,       u"Find &previous"_s,
+                       u"&History ..."_s, u"P&urged notes ..."_s}
+        << QStringList{u"Time stamp"_s, u"Sender"_s, u"Subject"_s}
+        << u"Zettlix(Public(Plan),Private(Mein))"_s << u"14 Dec 2026 09:15:00"_s;
 }
 
 void TestLanguage::interfaceSpeaksTheLocalesLanguage()
