@@ -6,6 +6,9 @@
 //   painted, against the window painted with the same texts and no difference to show;
 // - the difference of two texts of 20,000 characters shown, against the same text shown
 //   without it.
+// Where ZETTLIX_BENCH_PG and ZETTLIX_BENCH_PG_NOVERSIONS name two databases of one server
+// (bench/run-postgres.sh makes them, the second without the version trigger), it also
+// measures a save there as a member, with versions against without.
 // Usage: bench_history [notes]   (default: 100000)
 
 #include "BenchSupport.h"
@@ -49,7 +52,7 @@ QString text(std::mt19937& random, int characters)
 }
 
 // One save as the program makes it: a transaction that names its writer.
-void save(Session& session, int note, const QString& notiz)
+void save(Session& session, int note, const QString& notiz, const QString& sender)
 {
     Session::Transaction transaction(session);
     session.noteWrites({QStringLiteral("notiz")});
@@ -57,7 +60,7 @@ void save(Session& session, int note, const QString& notiz)
         QStringLiteral(R"(UPDATE notiz SET "Notiz" = ? WHERE "Zeitmarke" = ? AND "Absender" = ?)"));
     update.addBindValue(notiz);
     update.addBindValue(Engine::encodeDateTime(Start.addSecs(qint64(note) * 37)));
-    update.addBindValue(QStringLiteral("anna"));
+    update.addBindValue(sender);
     session.exec(update);
     transaction.commit();
 }
@@ -84,6 +87,61 @@ double windowMs(const TVerlaufForm::Source& source)
 
 } // namespace
 
+// A server's database with as many notes of the member's, in batches: one transaction of
+// them all would make every counter update wait on the ones before.
+void fillOnServer(Session& session, int count)
+{
+    session.execSql(QStringLiteral("DELETE FROM notiz"));
+    constexpr int Batch = 5000;
+    for (int from = 0; from < count; from += Batch) {
+        Session::Transaction transaction(session);
+        QSqlQuery insert = session.prepare(QStringLiteral(
+            R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+               SELECT timestamp '2020-01-01 08:00:00' + g * 37 * interval '1 second', session_user,
+                      'Betreff ' || g, repeat('t', 1000), g % 5 = 0
+               FROM generate_series(?::integer, ?::integer) g)"));
+        insert.addBindValue(from);
+        insert.addBindValue(std::min(count, from + Batch) - 1);
+        session.exec(insert);
+        transaction.commit();
+    }
+}
+
+// A save on the server with versions kept, against one into a database without them.
+void measureServer(int count)
+{
+    const auto with = benchPostgres();
+    const auto without = benchPostgres("ZETTLIX_BENCH_PG_NOVERSIONS");
+    if (!with || !without)
+        return;
+    Session keeping(*with);
+    Session plain(*without);
+    fillOnServer(keeping, count);
+    fillOnServer(plain, count);
+    const QString me = currentLoginName();
+    std::mt19937 random(7);
+    std::vector<QString> texts;
+    for (int i = 0; i < 50; ++i)
+        texts.push_back(text(random, 1000));
+    int next = 0;
+    const auto saveIn = [&](Session& session) {
+        return [&] {
+            save(session, int(random() % std::uint32_t(count)), texts[std::size_t(++next % 50)],
+                 me);
+        };
+    };
+    std::vector<double> withMs;
+    std::vector<double> withoutMs;
+    for (int round = 0; round < 4; ++round) {
+        withMs.push_back(medianMs(150, saveIn(keeping)));
+        withoutMs.push_back(medianMs(150, saveIn(plain)));
+    }
+    std::sort(withMs.begin(), withMs.end());
+    std::sort(withoutMs.begin(), withoutMs.end());
+    report("PostgreSQL: a save with versions kept", (withMs[1] + withMs[2]) / 2, "ms",
+           (withoutMs[1] + withoutMs[2]) / 2, "1.5");
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -99,7 +157,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < 50; ++i)
         texts.push_back(text(random, 1000));
     int next = 0;
-    const auto saveOne = [&] { save(*session, note(), texts[std::size_t(++next % 50)]); };
+    const auto saveOne = [&] {
+        save(*session, note(), texts[std::size_t(++next % 50)], QStringLiteral("anna"));
+    };
     // With and without versions by turns, so that neither gains from the file's state.
     QSqlQuery trigger = session->prepare(
         QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'notiz_UPDATE_versions'"));
@@ -185,5 +245,6 @@ int main(int argc, char** argv)
         browser.repaint();
     });
     report("difference of two texts of 20,000 characters shown", diff, "ms", shown, "100 ms");
+    measureServer(count);
     return 0;
 }

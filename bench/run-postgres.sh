@@ -19,11 +19,17 @@ bench_pg_start() {
     psql -X -q "${admin[@]}" -d zettlix_bench_plain \
         -c "DROP FUNCTION public.zettlix_search(text, integer)" \
         -c "ALTER TABLE public.notiz DROP COLUMN zettlix_folded"
+    # The same without versions, for what keeping them adds to a save.
+    psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE zettlix_bench_noversions"
+    "$ZETTLIX_ROOT/scripts/zettlix-pg-setup" zettlix_bench_noversions "${admin[@]}" >/dev/null
+    psql -X -q "${admin[@]}" -d zettlix_bench_noversions \
+        -c "DROP TRIGGER notiz_versions ON public.notiz"
     # The caller as a plain member of the group, not the superuser the test server made.
     psql -X -q "${admin[@]}" -d postgres \
         -c "ALTER ROLE \"$me\" NOSUPERUSER; GRANT zettlix_users TO \"$me\""
     export ZETTLIX_BENCH_PG="host=$ZETTLIX_PG_DIR dbname=zettlix_bench"
     export ZETTLIX_BENCH_PG_PLAIN="host=$ZETTLIX_PG_DIR dbname=zettlix_bench_plain"
+    export ZETTLIX_BENCH_PG_NOVERSIONS="host=$ZETTLIX_PG_DIR dbname=zettlix_bench_noversions"
     # Room for 500 simulated desktops and the rest.
     psql -X -q "${admin[@]}" -d postgres -c "ALTER SYSTEM SET max_connections = 600"
     pg_restart fast
