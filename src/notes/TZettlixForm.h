@@ -30,6 +30,7 @@ class Drafts;
 class TreeSearch;
 struct Draft;
 struct NoteVersion;
+class Session;
 class TDataTopik;
 class DatasetTableModel;
 
@@ -198,6 +199,8 @@ private:
     void putGridOnBinRow();
     // Makes the search index where the database has none, once a window.
     void ensureSearchIndex();
+    // Whether the database keeps versions; tells the user where it does not.
+    bool historyKept(Session& session);
     // Stores a version's text over the text shown as current, unless that changed.
     void restoreVersion(const TDataTopik& note, const NoteVersion& version,
                         const QString& shownCurrent);

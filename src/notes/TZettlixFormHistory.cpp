@@ -24,6 +24,16 @@ using zettlixform::editStoredNote;
 using zettlixform::ignoreNextChange;
 using zettlixform::noteOf;
 
+bool TZettlixForm::historyKept(Session& session)
+{
+    if (NoteHistory::isKept(session))
+        return true;
+    app().messageBox(tr("Diese Datenbank führt keinen Verlauf der Notizen; zettlix-pg-setup "
+                        "richtet ihn auf dem Server ein."),
+                     app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
+    return false;
+}
+
 void TZettlixForm::VerlaufClick(QObject*)
 {
     if (!onNotesPage())
@@ -32,12 +42,8 @@ void TZettlixForm::VerlaufClick(QObject*)
     if (!topic || !SettleEdit())
         return;
     Session& session = NotizDataModule->session();
-    if (!NoteHistory::isKept(session)) {
-        app().messageBox(tr("Diese Datenbank führt keinen Verlauf der Notizen; zettlix-pg-setup "
-                            "richtet ihn auf dem Server ein."),
-                         app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
+    if (!historyKept(session))
         return;
-    }
     const QDateTime stamp = textToDateTime(topic->Zeitmarke);
     const QString user = TaskMainForm ? TaskMainForm->CurrentUserName() : QString();
     TVerlaufForm::Source source;
@@ -64,12 +70,8 @@ void TZettlixForm::GeloeschteClick(QObject*)
     if (!SettleEdit())
         return;
     Session& session = NotizDataModule->session();
-    if (!NoteHistory::isKept(session)) {
-        app().messageBox(tr("Diese Datenbank führt keinen Verlauf der Notizen; zettlix-pg-setup "
-                            "richtet ihn auf dem Server ein."),
-                         app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
+    if (!historyKept(session))
         return;
-    }
     const QString user = TaskMainForm ? TaskMainForm->CurrentUserName() : QString();
     bool broughtBack = false;
     TGeloeschtForm::Source source;

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void theHistoryShowsWhatChanged();
     void aVersionComesBackUnlessTheNoteChanged();
     void aPurgedNoteComesBackOnce();
+    void aDatabaseWithoutHistorySaysSo();
 
 private:
     // Opens the history of the chosen note with keys or the context menu and runs an
@@ -221,6 +222,19 @@ void TestHistory::aPurgedNoteComesBackOnce()
     query.exec(u"SELECT count(*) FROM notiz"_s);
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 1);
+}
+
+void TestHistory::aDatabaseWithoutHistorySaysSo()
+{
+    // A server set up by an older zettlix-pg-setup; a file whose triggers another program
+    // dropped.
+    f->database().runForeignSql(TestDatabase::isPostgres()
+                                    ? u"DROP TRIGGER notiz_versions ON notiz"_s
+                                    : u"DROP TRIGGER notiz_UPDATE_versions"_s);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(f->boxes().shown.size(), 1);
+    QVERIFY(f->boxes().shown[0].text.contains(u"keinen Verlauf"_s));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestHistory)
