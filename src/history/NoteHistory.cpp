@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Field.h"
 #include "Session.h"
+#include "StoredTime.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -23,15 +24,6 @@ NoteVersion::Kind kindOf(const QString& text)
     if (text == u"restored")
         return NoteVersion::Kind::Restored;
     return NoteVersion::Kind::Changed;
-}
-
-QDateTime utcOf(const QVariant& stored)
-{
-    if (stored.isNull())
-        return {};
-    const QDateTime at = QDateTime::fromString(stored.toString().left(19).replace(u'T', u' '),
-                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return QDateTime(at.date(), at.time(), Qt::UTC);
 }
 
 } // namespace
@@ -102,7 +94,7 @@ std::vector<NoteVersion> NoteHistory::of(Session& session, const QString& user,
             continue;
         NoteVersion version;
         version.id = query.value(0).toLongLong();
-        version.at = utcOf(query.value(1));
+        version.at = storedUtc(query.value(1).toString());
         version.kind = kindOf(query.value(2).toString());
         version.betref = subject;
         version.text = query.value(4).toString();

@@ -3,6 +3,7 @@
 #include "Engine.h"
 #include "Errors.h"
 #include "Session.h"
+#include "StoredTime.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -14,13 +15,6 @@ namespace {
 bool onPostgres(const Session& session)
 {
     return session.engine().driverName() != u"QSQLITE";
-}
-
-QDateTime utcOf(const QString& text)
-{
-    const QDateTime at = QDateTime::fromString(QString(text).left(19).replace(u'T', u' '),
-                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return QDateTime(at.date(), at.time(), Qt::UTC);
 }
 
 // A version that is its note's last, of a deletion, and whose key no note and no bin row
@@ -57,7 +51,7 @@ std::vector<PurgedNote> PurgedNotes::all(Session& session, const QString& user, 
         notes.push_back({query.value(0).toLongLong(), query.value(1).toString(),
                          query.value(2).toString(), query.value(3).toString(),
                          query.value(4).toString(), query.value(5).toBool(),
-                         utcOf(query.value(6).toString()), query.value(7).toString()});
+                         storedUtc(query.value(6).toString()), query.value(7).toString()});
     return notes;
 }
 

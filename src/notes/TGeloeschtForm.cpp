@@ -2,10 +2,10 @@
 
 #include "DateTimeText.h"
 #include "Dispatch.h"
+#include "LabelledBox.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -29,20 +29,9 @@ TGeloeschtForm::TGeloeschtForm(Source source, QWidget* owner)
     NotizenList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     NotizMemo = new QTextBrowser;
     NotizMemo->setObjectName(QStringLiteral("NotizMemo"));
-    const auto labelled = [](const QString& caption, QWidget* widget) {
-        auto* label = new QLabel(caption);
-        label->setBuddy(widget);
-        widget->setAccessibleName(QString(caption).remove(u'&'));
-        auto* box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label);
-        layout->addWidget(widget);
-        return box;
-    };
     auto* parts = new QSplitter(Qt::Vertical);
-    parts->addWidget(labelled(tr("&Notizen"), NotizenList));
-    parts->addWidget(labelled(tr("&Text"), NotizMemo));
+    parts->addWidget(labelledBox(tr("&Notizen"), NotizenList));
+    parts->addWidget(labelledBox(tr("&Text"), NotizMemo));
 
     auto* buttons = new QDialogButtonBox;
     ZurueckholenButton = buttons->addButton(tr("&Zurückholen"), QDialogButtonBox::ActionRole);

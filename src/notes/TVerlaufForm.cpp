@@ -2,12 +2,12 @@
 
 #include "DateTimeText.h"
 #include "Dispatch.h"
+#include "LabelledBox.h"
 #include "WordDiff.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -33,22 +33,11 @@ TVerlaufForm::TVerlaufForm(const QString& betref, Source source, QWidget* owner)
     FassungMemo->setObjectName(QStringLiteral("FassungMemo"));
     UnterschiedMemo = new QTextBrowser;
     UnterschiedMemo->setObjectName(QStringLiteral("UnterschiedMemo"));
-    const auto labelled = [](const QString& caption, QWidget* widget) {
-        auto* label = new QLabel(caption);
-        label->setBuddy(widget);
-        widget->setAccessibleName(QString(caption).remove(u'&'));
-        auto* box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label);
-        layout->addWidget(widget);
-        return box;
-    };
     auto* texts = new QSplitter(Qt::Horizontal);
-    texts->addWidget(labelled(tr("&Gewählte Fassung"), FassungMemo));
-    texts->addWidget(labelled(tr("&Unterschied zur jetzigen Fassung"), UnterschiedMemo));
+    texts->addWidget(labelledBox(tr("&Gewählte Fassung"), FassungMemo));
+    texts->addWidget(labelledBox(tr("&Unterschied zur jetzigen Fassung"), UnterschiedMemo));
     auto* parts = new QSplitter(Qt::Vertical);
-    parts->addWidget(labelled(tr("&Fassungen"), FassungenList));
+    parts->addWidget(labelledBox(tr("&Fassungen"), FassungenList));
     parts->addWidget(texts);
 
     auto* buttons = new QDialogButtonBox;

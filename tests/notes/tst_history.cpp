@@ -57,6 +57,28 @@ QStringList rows(const QTreeWidget& list)
     return out;
 }
 
+// Runs an action on the modal dialog of a kind that `open` shows; true when it showed.
+// A check that failed in the action leaves it open: it is closed, and the test goes on
+// to report the failure.
+template <typename Dialog>
+bool inModal(const std::function<void()>& open, const std::function<void(Dialog&)>& action)
+{
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            dialog && !shown && dialog->isVisible()) {
+            shown = true;
+            action(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        }
+    });
+    poll.start(10);
+    open();
+    return shown;
+}
+
 } // namespace
 
 void TestHistory::init()
@@ -93,27 +115,17 @@ QString TestHistory::stored() const
 
 void TestHistory::inHistory(bool byKeys, const std::function<void(TVerlaufForm&)>& action)
 {
-    bool shown = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* form = qobject_cast<TVerlaufForm*>(QApplication::activeModalWidget());
-            form && !shown && form->isVisible()) {
-            shown = true;
-            action(*form);
-            // A check that failed left it open: the test goes on to report it.
-            if (form->isVisible())
-                form->reject();
-        }
-    });
-    poll.start(10);
     QTreeView* tree = f->form().TopicsTreeView;
-    if (byKeys)
-        QTest::keyClick(tree, Qt::Key_H, Qt::ControlModifier);
-    else
-        NotesFixture::chooseContextMenuItem(tree->viewport(),
-                                            tree->visualRect(tree->currentIndex()).center(),
-                                            f->form().VerlaufNotizMenuItem);
-    QVERIFY(shown);
+    QVERIFY(inModal<TVerlaufForm>(
+        [&] {
+            if (byKeys)
+                QTest::keyClick(tree, Qt::Key_H, Qt::ControlModifier);
+            else
+                NotesFixture::chooseContextMenuItem(tree->viewport(),
+                                                    tree->visualRect(tree->currentIndex()).center(),
+                                                    f->form().VerlaufNotizMenuItem);
+        },
+        action));
 }
 
 void TestHistory::theHistoryShowsWhatChanged()
@@ -179,20 +191,8 @@ void TestHistory::aPurgedNoteComesBackOnce()
     QTest::keyClick(f->form().TopicsTreeView, Qt::Key_F5);
     QTRY_COMPARE(f->treeText(), u"Zettlix"_s);
     const auto inPurged = [this](const std::function<void(TGeloeschtForm&)>& action) {
-        bool shown = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* form = qobject_cast<TGeloeschtForm*>(QApplication::activeModalWidget());
-                form && !shown && form->isVisible()) {
-                shown = true;
-                action(*form);
-                if (form->isVisible())
-                    form->reject();
-            }
-        });
-        poll.start(10);
-        f->chooseMenuItem(f->form().GeloeschteMenuItem);
-        QVERIFY(shown);
+        QVERIFY(inModal<TGeloeschtForm>([this] { f->chooseMenuItem(f->form().GeloeschteMenuItem); },
+                                        action));
     };
     inPurged([this](TGeloeschtForm& form) {
         QCOMPARE(form.NotizenList->topLevelItemCount(), 1);
