@@ -331,6 +331,10 @@
         <source>Von dieser Notiz sind keine Fassungen gespeichert.</source>
         <translation>No versions of this note are kept.</translation>
     </message>
+    <message>
+        <source>%1, zuletzt gesehen</source>
+        <translation>%1, last seen</translation>
+    </message>
 </context>
 <context>
     <name>zettlix::TZettlixForm</name>

@@ -113,4 +113,38 @@ std::vector<NoteVersion> NoteHistory::of(Session& session, const QString& user,
     return versions;
 }
 
+std::optional<qint64> NoteHistory::lastSeen(Session& session,
+                                            const std::vector<NoteVersion>& versions,
+                                            qint64 firstUnseen)
+{
+    if (versions.empty() || firstUnseen <= 0)
+        return std::nullopt;
+    QSqlQuery query = session.prepare(
+        QStringLiteral("SELECT CAST(at AS TEXT), who FROM zettlix_journal WHERE id = ?"));
+    query.addBindValue(firstUnseen);
+    session.exec(query);
+    if (!query.next())
+        return std::nullopt;
+    const QDateTime unseen = storedUtc(query.value(0).toString());
+    const QString author = query.value(1).toString();
+    if (!unseen.isValid())
+        return std::nullopt;
+    // The change's version was saved in the same second as its entry, by the same author;
+    // the user's own save of that second is the one they saw.
+    auto version = versions.cbegin();
+    while (version != versions.cend() && version->at.isValid() && version->at > unseen)
+        ++version;
+    const auto change = version;
+    while (version != versions.cend() && version->at == unseen && version->who == author)
+        ++version;
+    // Without it (thinned, or written by hand): the newest saved before that second.
+    if (version == change)
+        while (version != versions.cend() && version->at.isValid() && version->at >= unseen)
+            ++version;
+    // A note new to the user they never saw.
+    if (version == versions.cend())
+        return std::nullopt;
+    return version->id;
+}
+
 } // namespace zettlix

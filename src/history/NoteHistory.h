@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace zettlix {
@@ -22,6 +23,11 @@ public:
     static std::vector<NoteVersion> of(Session& session, const QString& user,
                                        const QDateTime& zeitmarke, const QString& absender,
                                        const QString& betref);
+    // The version a user last saw, of versions as of() gives them, when the first change
+    // they had not seen is the journal's entry of that number: the one saved before it.
+    // None where the note was new to them, or the journal no longer knows the entry.
+    static std::optional<qint64>
+    lastSeen(Session& session, const std::vector<NoteVersion>& versions, qint64 firstUnseen);
     // Thins the versions of the sender's notes of that second that are older than the days
     // kept to the last of each month. The server does so itself; so does nothing that
     // cannot write.

@@ -105,8 +105,11 @@ void TVerlaufForm::reload()
     const qint64 chosen = FassungenList->currentItem()
                               ? FassungenList->currentItem()->data(0, Qt::UserRole).toLongLong()
                               : 0;
+    const bool first = FassungenList->topLevelItemCount() == 0 && !m_lastSeen;
     m_versions = m_source.versions();
     m_current = m_source.current();
+    if (first && m_source.lastSeen)
+        m_lastSeen = m_source.lastSeen(m_versions);
     FassungenList->clear();
     QTreeWidgetItem* current = nullptr;
     for (const NoteVersion& version : m_versions) {
@@ -114,12 +117,15 @@ void TVerlaufForm::reload()
         item->setText(0, version.at.isValid() ? dateTimeToText(version.at.toLocalTime())
                                               : tr("früher"));
         item->setText(1, version.who.isEmpty() ? tr("unbekannt") : version.who);
-        item->setText(2, kindText(version.kind));
+        const bool lastSeen = version.id == m_lastSeen;
+        item->setText(2, lastSeen ? tr("%1, zuletzt gesehen").arg(kindText(version.kind))
+                                  : kindText(version.kind));
         item->setData(0, Qt::UserRole, version.id);
-        if (version.id == chosen)
+        if (version.id == chosen || (chosen == 0 && lastSeen))
             current = item;
     }
-    // At first the version before the newest: what the last save changed.
+    // At first the version the user last saw, or else the one before the newest: what the
+    // last save changed.
     const int count = FassungenList->topLevelItemCount();
     if (!current && count > 0)
         current = FassungenList->topLevelItem(count > 1 ? 1 : 0);

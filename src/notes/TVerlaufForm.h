@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -31,6 +32,9 @@ public:
         // Stores the version's text over the one shown as current; throws, storing
         // nothing, where that changed meanwhile.
         std::function<void(const NoteVersion& version, const QString& shownCurrent)> restore;
+        // Of a note with changes the user had not seen: the version they last saw, which
+        // the history opens on, so that one difference shows all that changed since.
+        std::function<std::optional<qint64>(const std::vector<NoteVersion>& versions)> lastSeen;
     };
 
     TVerlaufForm(const QString& betref, Source source, QWidget* owner = nullptr);
@@ -53,6 +57,7 @@ private:
     Source m_source;
     std::vector<NoteVersion> m_versions;
     QString m_current;
+    std::optional<qint64> m_lastSeen;
 };
 
 } // namespace zettlix

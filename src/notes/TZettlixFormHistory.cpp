@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DateTimeText.h"
 #include "NoteHistory.h"
+#include "NoteKey.h"
 #include "NotizDataModule.h"
 #include "PurgedNotes.h"
 #include "Session.h"
@@ -12,6 +13,7 @@
 #include "TVerlaufForm.h"
 #include "TZettlixForm.h"
 #include "TaskMainForm.h"
+#include "TopicRows.h"
 #include "ZettlixFormShared.h"
 
 #include <QScopeGuard>
@@ -60,6 +62,12 @@ void TZettlixForm::VerlaufClick(QObject*)
     source.restore = [this, topic](const NoteVersion& version, const QString& shown) {
         restoreVersion(*topic, version, shown);
     };
+    const qint64 firstUnseen = TopikListe->Marks.firstUnseenOf(
+        NoteKey::of(TopicRows::secondsOf(stamp), topic->Absender, topic->Betref));
+    if (firstUnseen > 0)
+        source.lastSeen = [&session, firstUnseen](const std::vector<NoteVersion>& versions) {
+            return NoteHistory::lastSeen(session, versions, firstUnseen);
+        };
     TVerlaufForm form(topic->Betref, std::move(source), this);
     form.exec();
     TopikListe->ShowSelected();

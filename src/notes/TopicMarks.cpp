@@ -95,6 +95,14 @@ void TopicMarks::rememberLook(quint64 note, const SeenChanges::Change& mark)
 {
     m_lookedAt = note;
     m_lookedAtHint = cachedHintOf(mark);
+    m_lookedAtFirstUnseen = m_seen->firstUnseenOf(note);
+}
+
+qint64 TopicMarks::firstUnseenOf(quint64 note) const
+{
+    if (markOf(note))
+        return m_seen->firstUnseenOf(note);
+    return m_lookedAt == note ? m_lookedAtFirstUnseen : 0;
 }
 
 QString TopicMarks::lookedAtHint(quint64 note) const

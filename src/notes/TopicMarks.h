@@ -41,6 +41,9 @@ public:
     void announce();
     // The user looks at the note.
     void clear(quint64 note);
+    // The journal number of the first change of a note the user had not seen, while it is
+    // marked and once the look at it cleared the mark; 0 for any other.
+    qint64 firstUnseenOf(quint64 note) const;
 
     // A deleted note's change not yet seen, by the note's key, or null; the bin shows it.
     const SeenChanges::Change* deletionOf(quint64 note) const;
@@ -79,6 +82,7 @@ private:
     QTimer m_save;
     std::optional<quint64> m_lookedAt;
     QString m_lookedAtHint;
+    qint64 m_lookedAtFirstUnseen = 0;
 };
 
 } // namespace zettlix

@@ -31,7 +31,17 @@ constexpr int JournalDays = 30;
 // Far more than the marks of a million notes; a larger file is no state of ours.
 constexpr qint64 LargestStateFile = 64 << 20;
 constexpr qint64 LargestOldStateFile = 8 << 20;
-constexpr char Magic[8] = {'Z', 'X', 'S', 'E', 'E', 'N', '2', '\n'};
+constexpr char Magic[8] = {'Z', 'X', 'S', 'E', 'E', 'N', '3', '\n'};
+// The state of the Zettlix before, whose marks did not know their first unseen change.
+constexpr char MagicWithoutFirst[8] = {'Z', 'X', 'S', 'E', 'E', 'N', '2', '\n'};
+struct MarkWithoutFirst
+{
+    quint64 note;
+    qint64 zeitmarke;
+    quint32 id;
+    quint32 change;
+};
+static_assert(sizeof(MarkWithoutFirst) == 24);
 
 // Journal numbers far beyond any database's, and yet room for a mark's number above them.
 constexpr qint64 LargestId = qint64(1) << 53;
@@ -119,7 +129,10 @@ bool SeenChanges::loadFile()
         return false;
     }
     char magic[sizeof Magic];
-    if (file.read(magic, sizeof magic) != sizeof magic || !std::equal(magic, magic + 8, Magic))
+    if (file.read(magic, sizeof magic) != sizeof magic)
+        return false;
+    const bool withoutFirst = std::equal(magic, magic + 8, MagicWithoutFirst);
+    if (!withoutFirst && !std::equal(magic, magic + 8, Magic))
         return false;
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_6_4);
@@ -172,15 +185,26 @@ bool SeenChanges::loadFile()
     }
     quint32 marks = 0;
     in >> marks;
-    if (in.status() != QDataStream::Ok ||
-        qint64(marks) * qint64(sizeof(Mark)) != file.size() - file.pos())
+    const qint64 markSize = withoutFirst ? qint64(sizeof(MarkWithoutFirst)) : qint64(sizeof(Mark));
+    if (in.status() != QDataStream::Ok || qint64(marks) * markSize != file.size() - file.pos())
         return broken();
-    m_marks.resize(marks);
-    if (file.read(reinterpret_cast<char*>(m_marks.data()), qint64(marks) * qint64(sizeof(Mark))) !=
-        qint64(marks) * qint64(sizeof(Mark)))
-        return broken();
+    if (withoutFirst) {
+        // Each mark's change was its first then, as far as anybody can tell now.
+        std::vector<MarkWithoutFirst> older(marks);
+        if (file.read(reinterpret_cast<char*>(older.data()), qint64(marks) * markSize) !=
+            qint64(marks) * markSize)
+            return broken();
+        m_marks.reserve(marks);
+        for (const MarkWithoutFirst& mark : older)
+            m_marks.push_back({mark.note, mark.zeitmarke, mark.id, mark.change, mark.id});
+    } else {
+        m_marks.resize(marks);
+        if (file.read(reinterpret_cast<char*>(m_marks.data()), qint64(marks) * markSize) !=
+            qint64(marks) * markSize)
+            return broken();
+    }
     for (const Mark& mark : m_marks)
-        if (mark.change != Cleared && mark.change >= m_changes.size())
+        if (mark.change != Cleared && (mark.change >= m_changes.size() || mark.first > mark.id))
             return broken();
     reindex();
     return true;
@@ -291,9 +315,10 @@ void SeenChanges::refresh(Session& session)
     Session::ReadSnapshot snapshot(session);
     const qint64 settledNow = settledId(session);
     const qint64 settledBefore = m_settled;
-    // The marks of entries read again are worked out again.
+    // The marks of entries read again are worked out again; one whose first unseen change
+    // is settled keeps it, and the entries read again only bring it up to date.
     for (Mark& mark : m_marks)
-        if (mark.change != Cleared && m_idBase + mark.id > settledBefore) {
+        if (mark.change != Cleared && m_idBase + mark.first > settledBefore) {
             mark.change = Cleared;
             --m_count;
             m_dirty = true;
@@ -353,6 +378,12 @@ const SeenChanges::Change* SeenChanges::markOf(quint64 note) const
 {
     const Mark* mark = find(note);
     return mark ? &m_changes[mark->change] : nullptr;
+}
+
+qint64 SeenChanges::firstUnseenOf(quint64 note) const
+{
+    const Mark* mark = find(note);
+    return mark ? m_idBase + mark->first : 0;
 }
 
 void SeenChanges::clear(quint64 note)
@@ -415,7 +446,7 @@ void SeenChanges::put(quint64 note, qint64 zeitmarke, qint64 id, quint32 change)
              slot = (slot + 1) & mask) {
             Mark& mark = m_marks[m_slots[slot] - 1];
             if (mark.note == note) {
-                mark = {note, zeitmarke, quint32(id - m_idBase), change};
+                mark = {note, zeitmarke, quint32(id - m_idBase), change, quint32(id - m_idBase)};
                 ++m_count;
                 const std::size_t bit = filterBit(zeitmarke);
                 m_filter[bit / 64] |= quint64(1) << (bit % 64);
@@ -423,7 +454,7 @@ void SeenChanges::put(quint64 note, qint64 zeitmarke, qint64 id, quint32 change)
             }
         }
     }
-    m_marks.push_back({note, zeitmarke, quint32(id - m_idBase), change});
+    m_marks.push_back({note, zeitmarke, quint32(id - m_idBase), change, quint32(id - m_idBase)});
     ++m_count;
     if (3 * m_marks.size() > 2 * m_slots.size()) {
         reindex();

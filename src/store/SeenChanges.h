@@ -49,6 +49,9 @@ public:
     bool mayBeMarked(qint64 zeitmarke) const;
     // The unseen change of a note, by its key (NoteKey), or none.
     const Change* markOf(quint64 note) const;
+    // The journal number of the first change of a marked note the user has not seen: the
+    // note as the user last saw it is the one before it. 0 for a note without a mark.
+    qint64 firstUnseenOf(quint64 note) const;
     // The user has looked at the note.
     void clear(quint64 note);
     int count() const { return m_count; }
@@ -65,6 +68,8 @@ private:
         qint64 zeitmarke = 0;
         quint32 id = 0;     // the journal entry's number, counted from m_idBase
         quint32 change = 0; // into m_changes; Cleared once looked at
+        quint32 first = 0;  // the first unseen entry's number, counted from m_idBase
+        quint32 spare = 0;  // written with the mark: no stray bytes in the file
     };
     static constexpr quint32 Cleared = 0xffffffffu;
 

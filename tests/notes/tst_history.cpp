@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void theHistoryShowsWhatChanged();
+    void aMarkedNoteShowsAllSinceLastLooked();
     void aVersionComesBackUnlessTheNoteChanged();
     void aPurgedNoteComesBackOnce();
     void aDatabaseWithoutHistorySaysSo();
@@ -150,6 +152,29 @@ void TestHistory::theHistoryShowsWhatChanged()
         });
     }
     QVERIFY(f->boxes().shown.isEmpty());
+}
+
+void TestHistory::aMarkedNoteShowsAllSinceLastLooked()
+{
+    // The user saves, and bert changes the note twice; the note is marked after F5.
+    TestDatabase::writeAsProgram(f->session(),
+                                 {uR"(UPDATE notiz SET "Notiz" = 'Raum 4, 10 Uhr, Beamer')"_s});
+    bertWrites(u"Raum 5, 10 Uhr, Beamer"_s);
+    bertWrites(u"Raum 5, 11 Uhr, Beamer"_s);
+    f->clickNode(u"Zettlix"_s);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_F5);
+    QCOMPARE(f->form().MarksLabel->text(), u"1 Notiz von anderen geändert"_s);
+    // Chosen, the mark goes; its history shows both of bert's changes in one difference.
+    f->clickNode(u"Besprechung"_s);
+    QVERIFY(!f->form().MarksLabel->isVisible());
+    inHistory(true, [this](TVerlaufForm& form) {
+        QCOMPARE(rows(*form.FassungenList), QStringList({u"bert Geändert"_s, u"bert Geändert"_s,
+                                                         f->me() + u" Geändert, zuletzt gesehen"_s,
+                                                         u"bert Geändert"_s, u"bert Neu"_s}));
+        QCOMPARE(form.FassungenList->currentItem(), form.FassungenList->topLevelItem(2));
+        QCOMPARE(form.UnterschiedMemo->toPlainText(), u"Raum [-4][+5], [-10][+11] Uhr, Beamer"_s);
+        QTest::keyClick(form.FassungenList, Qt::Key_Escape);
+    });
 }
 
 void TestHistory::aVersionComesBackUnlessTheNoteChanged()

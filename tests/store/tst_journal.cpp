@@ -43,6 +43,7 @@ private Q_SLOTS:
     void stateFilesOfOtherKindsAreSetAside_data();
     void stateFilesOfOtherKindsAreSetAside();
     void aCraftedStateHeaderStartsAfresh();
+    void theStateOfTheZettlixBeforeKeepsItsMarks();
     void stateIsTheUsersAlone_data();
     void stateIsTheUsersAlone();
 
@@ -233,6 +234,20 @@ void TestJournal::marksAreOthersChangesNotYetSeen()
         *m_anna, {uR"(UPDATE notiz SET "Notiz" = 'c' WHERE "Betref" = 'Gesehen')"_s});
     bert->refresh(*m_bert);
     QCOMPARE(marks(*bert), QStringList({u"Gesehen:anna"_s, u"Neu:anna"_s}));
+    // A second change keeps the first one not seen, with the next program run too: the
+    // note as last seen is the one before it.
+    const quint64 gesehen = noteAt(u"anna"_s, u"Gesehen"_s);
+    const qint64 firstUnseen = ChangeJournal::lastId(*m_bert);
+    QCOMPARE(bert->firstUnseenOf(gesehen), firstUnseen);
+    TestDatabase::writeAsProgram(
+        *m_anna, {uR"(UPDATE notiz SET "Notiz" = 'd' WHERE "Betref" = 'Gesehen')"_s});
+    bert->refresh(*m_bert);
+    QVERIFY(ChangeJournal::lastId(*m_bert) > firstUnseen);
+    bert.reset();
+    bert = std::make_unique<SeenChanges>(m_db->location(), u"bert"_s);
+    bert->refresh(*m_bert);
+    QCOMPARE(bert->firstUnseenOf(gesehen), firstUnseen);
+    QCOMPARE(bert->firstUnseenOf(noteAt(u"anna"_s, u"Vorher"_s)), 0);
 
     // Another user's state is their own; a broken file starts afresh, with no marks.
     SeenChanges anna(m_db->location(), u"anna"_s);
@@ -359,6 +374,41 @@ void TestJournal::aCraftedStateHeaderStartsAfresh()
     SeenChanges afterwards(m_db->location(), u"bert"_s);
     afterwards.refresh(*m_bert);
     QCOMPARE(afterwards.count(), again.count());
+}
+
+void TestJournal::theStateOfTheZettlixBeforeKeepsItsMarks()
+{
+    QString path;
+    {
+        SeenChanges bert(m_db->location(), u"bert"_s);
+        bert.refresh(*m_bert);
+        TestDatabase::writeAsProgram(
+            *m_anna,
+            {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Jetzt', 'a', FALSE))"_s
+                 .arg(Columns)});
+        bert.refresh(*m_bert);
+        bert.save();
+        path = bert.filePath();
+    }
+    // The same state as the Zettlix before wrote it: its magic, and marks of 24 bytes.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray state = file.readAll();
+    file.close();
+    QCOMPARE(state.left(8), "ZXSEEN3\n"_ba);
+    state[6] = '2';
+    QByteArray mark = state.right(32);
+    state.chop(32);
+    state += mark.left(24);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(state);
+    file.close();
+
+    SeenChanges again(m_db->location(), u"bert"_s);
+    again.refresh(*m_bert);
+    const quint64 jetzt = noteAt(u"anna"_s, u"Jetzt"_s);
+    QVERIFY(again.markOf(jetzt));
+    QCOMPARE(again.firstUnseenOf(jetzt), ChangeJournal::lastId(*m_bert));
 }
 
 void TestJournal::stateIsTheUsersAlone_data()
