@@ -578,6 +578,7 @@ void TZettlixForm::FormCreate()
     m_outerSize.setHeight(std::min(settings.read(SettingsKeys::Height), availableSize().height()));
     resize(width(), m_outerSize.height());
     SetGrabBarPosition(settings.read(SettingsKeys::BreiteTreeView));
+    keepHistoryAsSet(settings);
 }
 
 void TZettlixForm::FormShow()

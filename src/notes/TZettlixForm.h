@@ -27,6 +27,7 @@ namespace zettlix {
 class BinMarksModel;
 class BinSpokenModel;
 class Drafts;
+class IniFile;
 class TreeSearch;
 struct Draft;
 struct NoteVersion;
@@ -201,6 +202,9 @@ private:
     void ensureSearchIndex();
     // Whether the database keeps versions; tells the user where it does not.
     bool historyKept(Session& session);
+    // Zettlix.ini may say how long the database keeps versions; where it may not, the
+    // database keeps its own and the log says why.
+    void keepHistoryAsSet(const IniFile& settings);
     // Stores a version's text over the text shown as current, unless that changed.
     void restoreVersion(const TDataTopik& note, const NoteVersion& version,
                         const QString& shownCurrent);

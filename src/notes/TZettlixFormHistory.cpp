@@ -2,11 +2,15 @@
 
 #include "Application.h"
 #include "DateTimeText.h"
+#include "Exception.h"
+#include "HistoryKeep.h"
+#include "IniFile.h"
 #include "NoteHistory.h"
 #include "NoteKey.h"
 #include "NotizDataModule.h"
 #include "PurgedNotes.h"
 #include "Session.h"
+#include "SettingsKeys.h"
 #include "TDataTopik.h"
 #include "TGeloeschtForm.h"
 #include "TTopikListe.h"
@@ -34,6 +38,26 @@ bool TZettlixForm::historyKept(Session& session)
                         "richtet ihn auf dem Server ein."),
                      app().title(), MessageFlags::Ok | MessageFlags::IconInformation);
     return false;
+}
+
+void TZettlixForm::keepHistoryAsSet(const IniFile& settings)
+{
+    const int days = std::min(settings.read(SettingsKeys::VerlaufTage), HistoryKeep::LongestDays);
+    const int most = settings.read(SettingsKeys::VerlaufFassungen);
+    if (days < 1 && most < 1)
+        return;
+    Session& session = NotizDataModule->session();
+    try {
+        if (!NoteHistory::isKept(session))
+            return;
+        const HistoryKeep kept = HistoryKeep::of(session);
+        const HistoryKeep wanted{days < 1 ? kept.days : days, most < 1 ? kept.most : most};
+        if (wanted != kept)
+            HistoryKeep::store(session, wanted);
+    } catch (const Exception& error) {
+        qWarning("Zettlix.ini: [Verlauf] is not applied, the database keeps its own: %s",
+                 qPrintable(error.message()));
+    }
 }
 
 void TZettlixForm::VerlaufClick(QObject*)

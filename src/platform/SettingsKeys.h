@@ -28,6 +28,9 @@ inline constexpr IntegerKey Width{u"Position", u"Width", 454};
 inline constexpr IntegerKey Top{u"Position", u"Top", 0};
 inline constexpr IntegerKey Height{u"Position", u"Height", 367};
 inline constexpr IntegerKey BreiteTreeView{u"Position", u"BreiteTreeView", 152};
+// How long the database keeps the notes' versions; 0 (unset) leaves it as the database has it.
+inline constexpr IntegerKey VerlaufTage{u"Verlauf", u"Tage", 0};
+inline constexpr IntegerKey VerlaufFassungen{u"Verlauf", u"Fassungen", 0};
 } // namespace SettingsKeys
 
 } // namespace zettlix

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void aVersionComesBackUnlessTheNoteChanged();
     void aPurgedNoteComesBackOnce();
     void aDatabaseWithoutHistorySaysSo();
+    void retentionFollowsTheSettingsWhereTheDatabaseLetsIt();
 
 private:
     // Opens the history of the chosen note with keys or the context menu and runs an
@@ -260,6 +261,30 @@ void TestHistory::aDatabaseWithoutHistorySaysSo()
     QCOMPARE(f->boxes().shown.size(), 1);
     QVERIFY(f->boxes().shown[0].text.contains(u"keinen Verlauf"_s));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestHistory::retentionFollowsTheSettingsWhereTheDatabaseLetsIt()
+{
+    // The file's own user, or on a server its administrator: the database keeps what
+    // Zettlix.ini says, for every writer.
+    f->closeWindow();
+    QFile ini(f->config().filePath(u"Zettlix.ini"_s));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Verlauf]\nFassungen=2\n");
+    ini.close();
+    f->openWindow();
+    QSqlQuery keep(f->session().database());
+    QVERIFY(keep.exec(u"SELECT days, most FROM zettlix_history_keep"_s) && keep.next());
+    QCOMPARE(keep.value(0).toInt(), 90);
+    QCOMPARE(keep.value(1).toInt(), 2);
+    bertWrites(u"Raum 5, 10 Uhr"_s);
+    bertWrites(u"Raum 6, 10 Uhr"_s);
+    QSqlQuery kept(f->session().database());
+    QVERIFY(
+        kept.exec(u"SELECT count(*) FROM zettlix_versions WHERE \"Betref\" = 'Besprechung'"_s) &&
+        kept.next());
+    QCOMPARE(kept.value(0).toInt(), 2);
+    QVERIFY(f->boxes().shown.isEmpty());
 }
 
 QTEST_MAIN(TestHistory)
