@@ -56,7 +56,7 @@ void save(Session& session, int note, const QString& notiz, const QString& sende
 {
     Session::Transaction transaction(session);
     session.noteWrites({QStringLiteral("notiz")});
-    QSqlQuery update = session.prepare(
+    QSqlQuery& update = session.prepareKept(
         QStringLiteral(R"(UPDATE notiz SET "Notiz" = ? WHERE "Zeitmarke" = ? AND "Absender" = ?)"));
     update.addBindValue(notiz);
     update.addBindValue(Engine::encodeDateTime(Start.addSecs(qint64(note) * 37)));

@@ -279,7 +279,7 @@ double writeMs(Session& session, int count)
     for (int i = 0; i < count; ++i) {
         Session::Transaction transaction(session);
         session.noteWrite(QStringLiteral("notiz"));
-        QSqlQuery insert = session.prepare(QStringLiteral(
+        QSqlQuery& insert = session.prepareKept(QStringLiteral(
             R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))"));
         insert.addBindValue(Engine::encodeDateTime(start.addSecs(i)));
         insert.addBindValue(QStringLiteral("anna"));

@@ -137,7 +137,7 @@ double writeMs(Session& session, const QString& sender, bool isPrivate, int from
     int i = from;
     return medianMs(200, [&] {
         Session::Transaction transaction(session);
-        QSqlQuery insert = session.prepare(QStringLiteral(
+        QSqlQuery& insert = session.prepareKept(QStringLiteral(
             R"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat") VALUES (?, ?, ?, ?, ?))"));
         insert.addBindValue(
             Engine::encodeDateTime(QDateTime(QDate(2030, 1, 1), QTime(0, 0)).addSecs(++i)));

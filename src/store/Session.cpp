@@ -87,6 +87,7 @@ Session::~Session()
         rollbackOutermost();
     for (TableWatch* watch : m_watches)
         watch->m_session = nullptr;
+    m_kept.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -194,6 +195,7 @@ void Session::reconnect(bool transactionOver)
     // fails, and the transaction's scope rolls back what is left of it.
     if (m_depth > 0 && !transactionOver)
         throw outage(QStringLiteral("The connection to %1 was lost").arg(m_location.describe()));
+    m_kept.clear();
     QSqlDatabase db = database();
     db.close();
     m_engine->prepareConnection(db, m_location);
@@ -220,6 +222,12 @@ QSqlQuery Session::prepare(const QString& sql) const
     if (!query.prepare(sql))
         raise(query.lastError());
     return query;
+}
+
+QSqlQuery& Session::prepareKept(const QString& sql) const
+{
+    ensureConnected();
+    return m_kept.get(sql, m_generation, [this, &sql] { return prepare(sql); });
 }
 
 void Session::exec(QSqlQuery& query) const
@@ -420,10 +428,11 @@ void Session::noteWrite(const QString& table)
         return;
     if (m_countsBefore.empty())
         m_engine->beginWriting(*this);
-    QSqlQuery query = prepare(m_engine->lockCounterSql());
+    QSqlQuery& query = prepareKept(m_engine->lockCounterSql());
     query.addBindValue(table);
     exec(query);
     m_countsBefore[table] = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
 }
 
 void Session::noteWrites(QStringList tables)

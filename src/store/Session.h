@@ -2,6 +2,7 @@
 
 #include "DatabaseLocation.h"
 #include "Errors.h"
+#include "StatementCache.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -57,6 +58,10 @@ public:
     // new connection. A transaction that met it fails; a commit whose answer was lost is
     // asked after, and reported as stored or not.
     QSqlQuery prepare(const QString& sql) const;
+    // The same, for a statement run again and again (a save's): prepared once per
+    // connection and kept by the session. Valid until the next call; a statement whose
+    // rows were read is finish()ed by its user.
+    QSqlQuery& prepareKept(const QString& sql) const;
     void ensureConnected() const;
     // Executes a prepared query; throws EDBEngineError on failure.
     void exec(QSqlQuery& query) const;
@@ -184,6 +189,7 @@ private:
     // do not wait.
     mutable int m_patienceMs = OutagePatienceMs;
     int m_generation = 0;
+    mutable StatementCache m_kept;
 };
 
 } // namespace zettlix

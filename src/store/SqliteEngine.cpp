@@ -278,7 +278,7 @@ void SqliteEngine::createJournal(Session& session)
 
 void SqliteEngine::beginWriting(Session& session)
 {
-    QSqlQuery query = session.prepare(
+    QSqlQuery& query = session.prepareKept(
         QStringLiteral("INSERT OR REPLACE INTO zettlix_writer (id, who) VALUES (1, ?)"));
     query.addBindValue(session.location().expectedUser.isEmpty() ? currentLoginName()
                                                                  : session.location().expectedUser);
@@ -287,7 +287,8 @@ void SqliteEngine::beginWriting(Session& session)
 
 void SqliteEngine::endWriting(Session& session)
 {
-    session.execSql(QStringLiteral("DELETE FROM zettlix_writer"));
+    QSqlQuery& query = session.prepareKept(QStringLiteral("DELETE FROM zettlix_writer"));
+    session.exec(query);
 }
 
 void SqliteEngine::addCompatible(Session& session, const QString& name, const QString& sql)

@@ -368,7 +368,10 @@ void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<
                           .arg(m_tableName, columns.join(u", "), marks.join(u", "));
         if (!m_rowIdColumn.isEmpty())
             sql += QStringLiteral(" RETURNING ") + quoted(m_rowIdColumn);
-        QSqlQuery statement = session().prepare(sql);
+        // A table that numbers its rows tells the number as a row of its own.
+        QSqlQuery numbered;
+        QSqlQuery& statement = m_rowIdColumn.isEmpty() ? session().prepareKept(sql)
+                                                       : (numbered = session().prepare(sql));
         for (const QVariant& bind : std::as_const(binds))
             statement.addBindValue(bind);
         session().exec(statement);
@@ -387,9 +390,9 @@ void Table::writeRow(bool inserting, const QList<QVariant>& values, const QList<
         if (assignments.isEmpty())
             assignments.append(QStringLiteral("%1 = %1").arg(orderColumns().front()));
         const Condition unchanged = sameRow(m_identity, m_stored);
-        QSqlQuery statement =
-            session().prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                  .arg(m_tableName, assignments.join(u", "), unchanged.sql));
+        QSqlQuery& statement =
+            session().prepareKept(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                      .arg(m_tableName, assignments.join(u", "), unchanged.sql));
         for (const QVariant& bind : std::as_const(binds))
             statement.addBindValue(bind);
         for (const QVariant& bind : unchanged.binds)
@@ -411,7 +414,7 @@ bool Table::deleteRow()
     const Condition unchanged = sameRow(identity, m_stored);
     Session::Transaction transaction(session());
     session().noteWrite(m_tableName);
-    QSqlQuery statement = session().prepare(
+    QSqlQuery& statement = session().prepareKept(
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tableName, unchanged.sql));
     for (const QVariant& bind : unchanged.binds)
         statement.addBindValue(bind);

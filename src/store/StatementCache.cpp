@@ -1,0 +1,25 @@
+#include "StatementCache.h"
+
+namespace zettlix {
+
+QSqlQuery& StatementCache::get(const QString& sql, int generation,
+                               const std::function<QSqlQuery()>& prepare)
+{
+    if (generation != m_generation || m_statements.size() >= Capacity) {
+        clear();
+        m_generation = generation;
+    }
+    const auto kept = m_statements.find(sql);
+    if (kept != m_statements.end()) {
+        kept->finish();
+        return *kept;
+    }
+    return *m_statements.insert(sql, prepare());
+}
+
+void StatementCache::clear()
+{
+    m_statements.clear();
+}
+
+} // namespace zettlix
