@@ -1,7 +1,6 @@
 #include "NoteHistory.h"
 
 #include "Engine.h"
-#include "Errors.h"
 #include "Field.h"
 #include "Session.h"
 #include "StoredTime.h"
@@ -27,32 +26,6 @@ NoteVersion::Kind kindOf(const QString& text)
 }
 
 } // namespace
-
-void NoteHistory::thin(Session& session, const QDateTime& zeitmarke, const QString& absender)
-{
-    if (session.engine().driverName() != u"QSQLITE")
-        return;
-    QSqlQuery query = session.prepare(QStringLiteral(
-        R"(DELETE FROM zettlix_versions WHERE id IN (
-             SELECT id FROM (
-               SELECT id, coalesce(at, '') AS at,
-                      lag(substr(coalesce(at, ''), 1, 7)) OVER (ORDER BY id DESC) AS later_month
-               FROM zettlix_versions
-               WHERE "Absender" = ? AND substr(replace("Zeitmarke", 'T', ' '), 1, 19) = ?)
-             WHERE later_month = substr(at, 1, 7)
-               AND at < strftime('%Y-%m-%d %H:%M:%S', 'now',
-                          '-' || coalesce((SELECT days FROM zettlix_history_keep), 90) || ' days')))"));
-    query.addBindValue(absender);
-    query.addBindValue(zeitmarke.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    try {
-        Session::Transaction transaction(session);
-        session.exec(query);
-        transaction.commit();
-    } catch (const EDatabaseError&) {
-        // Housekeeping: a file this user may only read, or a lock held too long, leaves
-        // them for the next time.
-    }
-}
 
 bool NoteHistory::isKept(Session& session)
 {

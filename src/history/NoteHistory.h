@@ -28,10 +28,6 @@ public:
     // None where the note was new to them, or the journal no longer knows the entry.
     static std::optional<qint64>
     lastSeen(Session& session, const std::vector<NoteVersion>& versions, qint64 firstUnseen);
-    // Thins the versions of the sender's notes of that second that are older than the days
-    // kept to the last of each month. The server does so itself; so does nothing that
-    // cannot write.
-    static void thin(Session& session, const QDateTime& zeitmarke, const QString& absender);
 };
 
 } // namespace zettlix

@@ -73,7 +73,6 @@ void TZettlixForm::VerlaufClick(QObject*)
     const QDateTime stamp = textToDateTime(topic->Zeitmarke);
     const QString user = TaskMainForm ? TaskMainForm->CurrentUserName() : QString();
     TVerlaufForm::Source source;
-    NoteHistory::thin(session, stamp, topic->Absender);
     source.versions = [&session, user, stamp, topic] {
         return NoteHistory::of(session, user, stamp, topic->Absender, topic->Betref);
     };

@@ -98,6 +98,23 @@ std::vector<SqliteVersions::Object> SqliteVersions::objects()
                   UPDATE zettlix_versions SET "Privat" = 1
                     WHERE "Absender" = OLD."Absender" AND "Zeitmarke" = OLD."Zeitmarke";
                 END)")},
+        // Every 16th version thins its note's: of those older than the days kept, the
+        // last of each month stays.
+        {QStringLiteral("zettlix_versions_thin"),
+         QStringLiteral(
+             R"(CREATE TRIGGER zettlix_versions_thin AFTER INSERT ON zettlix_versions
+                WHEN NEW.id % 16 = 0
+                BEGIN
+                  DELETE FROM zettlix_versions WHERE id IN (
+                    SELECT id FROM (
+                      SELECT id, coalesce(at, '') AS at,
+                             lag(substr(coalesce(at, ''), 1, 7)) OVER (ORDER BY id DESC) AS later_month
+                      FROM zettlix_versions
+                      WHERE "Absender" = NEW."Absender" AND "Zeitmarke" = NEW."Zeitmarke")
+                    WHERE later_month = substr(at, 1, 7)
+                      AND at < strftime('%Y-%m-%d %H:%M:%S', 'now',
+                                 '-' || coalesce((SELECT days FROM zettlix_history_keep), 90) || ' days'));
+                END)")},
         // What went to the bin, or was deleted outright, stays as the note's last version.
         {QStringLiteral("notiz_DELETE_versions"),
          QStringLiteral("CREATE TRIGGER notiz_DELETE_versions AFTER DELETE ON notiz BEGIN %1 END")

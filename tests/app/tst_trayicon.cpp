@@ -112,11 +112,11 @@ void TestTrayIcon::sharpAtEverySize_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("side");
     QTest::addColumn<qreal>("ratio");
-    for (const char* name : {"anfang", "ende"}) {
+    for (const QString& name : {QStringLiteral("anfang"), QStringLiteral("ende")}) {
         for (int side : {16, 22, 24, 32, 44, 48, 64, 128, 256})
-            QTest::addRow("%s %d", name, side) << QString::fromLatin1(name) << side << 1.0;
+            QTest::addRow("%s %d", qPrintable(name), side) << name << side << 1.0;
         for (int side : {16, 22, 24, 32, 64, 128})
-            QTest::addRow("%s %d at 2x", name, side) << QString::fromLatin1(name) << side << 2.0;
+            QTest::addRow("%s %d at 2x", qPrintable(name), side) << name << side << 2.0;
     }
 }
 

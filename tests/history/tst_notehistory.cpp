@@ -253,15 +253,13 @@ void TestNoteHistory::versionsAreThinnedAndCapped()
                    VALUES (%1, 'changed', '2026-12-15 10:00:00', 'anna', 'Plan', '%2', FALSE, 'x');)"_s
                 .arg(when, text);
     m_db->runForeignSql(old);
-    // A save on the server now and then thins them: within 16 saves one does. On SQLite
-    // the history does as it reads them.
+    // A save now and then thins them: within 16 saves one does.
     QStringList expected{u"changed Plan: 5b by x"_s, u"changed Plan: 5a by x"_s,
                          u"changed Plan: 150 by x"_s, u"changed Plan: 200b by x"_s};
     for (int i = 1; i <= 16; ++i) {
         write(*m_anna, update(uR"("Notiz" = '%1')"_s.arg(i)));
         expected.prepend(u"changed Plan: %1 by anna"_s.arg(i));
     }
-    NoteHistory::thin(*m_anna, Stamp, u"anna"_s);
     // Of the month 200 days ago the later version stays; those of the last days all do.
     QCOMPARE(history(*m_anna, u"anna"_s, u"Plan"_s), expected);
     // At most as many versions of a note as set, the newest.
