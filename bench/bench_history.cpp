@@ -5,7 +5,9 @@
 // - the history window of a note with 100 versions, from the command to the window
 //   painted, against the window painted with the same texts and no difference to show;
 // - the difference of two texts of 20,000 characters shown, against the same text shown
-//   without it.
+//   without it;
+// - the difference of two texts of 100,000 characters worked out (on another thread in the
+//   window), against the later text shown.
 // Where ZETTLIX_BENCH_PG and ZETTLIX_BENCH_PG_NOVERSIONS name two databases of one server
 // (bench/run-postgres.sh makes them, the second without the version trigger), it also
 // measures a save there as a member, with versions against without.
@@ -245,6 +247,21 @@ int main(int argc, char** argv)
         browser.repaint();
     });
     report("difference of two texts of 20,000 characters shown", diff, "ms", shown, "100 ms");
+    // Texts of 100,000 characters are compared off the window's thread: the time until the
+    // difference is there to show, the window answering keys meanwhile.
+    const QString longer = text(random, 100000);
+    QStringList longWords = longer.split(u' ');
+    for (qsizetype i = 0; i < longWords.size(); i += 5)
+        longWords[i] = QStringLiteral("geändert");
+    const QString longLater = longWords.join(u' ');
+    const double longDiff =
+        medianMs(5, [&] { (void)TVerlaufForm::differenceHtml(longer, longLater); });
+    const double longShown = medianMs(5, [&] {
+        browser.setPlainText(longLater);
+        browser.repaint();
+    });
+    report("difference of two texts of 100,000 characters worked out, off the window", longDiff,
+           "ms", longShown, "-");
     measureServer(count);
     return 0;
 }

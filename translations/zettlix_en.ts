@@ -335,6 +335,10 @@
         <source>%1, zuletzt gesehen</source>
         <translation>%1, last seen</translation>
     </message>
+    <message>
+        <source>Der Unterschied wird ermittelt …</source>
+        <translation>Working out the difference …</translation>
+    </message>
 </context>
 <context>
     <name>zettlix::TZettlixForm</name>

@@ -1,5 +1,6 @@
 #include "TVerlaufForm.h"
 
+#include "BackgroundDifference.h"
 #include "DateTimeText.h"
 #include "Dispatch.h"
 #include "LabelledBox.h"
@@ -53,6 +54,8 @@ TVerlaufForm::TVerlaufForm(const QString& betref, Source source, QWidget* owner)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(WiederherstellenButton, &QPushButton::clicked, this,
             dispatch(this, [this] { restoreChosen(); }));
+    m_difference = new BackgroundDifference(&differenceHtml, this);
+    m_difference->onCompared = [this](const QString& shown) { UnterschiedMemo->setHtml(shown); };
     connect(FassungenList, &QTreeWidget::currentItemChanged, this, [this] { showChosen(); });
     dispatch(this, [this] { reload(); })();
     FassungenList->setFocus();
@@ -139,6 +142,7 @@ void TVerlaufForm::showChosen()
                         ? FassungenList->indexOfTopLevelItem(FassungenList->currentItem())
                         : -1;
     WiederherstellenButton->setEnabled(row >= 0);
+    m_difference->forget();
     if (row < 0) {
         FassungMemo->setPlainText(tr("Von dieser Notiz sind keine Fassungen gespeichert."));
         UnterschiedMemo->clear();
@@ -146,7 +150,12 @@ void TVerlaufForm::showChosen()
     }
     const NoteVersion& version = m_versions[std::size_t(row)];
     FassungMemo->setPlainText(version.text);
-    UnterschiedMemo->setHtml(differenceHtml(version.text, m_current));
+    if (version.text.size() + m_current.size() < ComparedAtOnce) {
+        UnterschiedMemo->setHtml(differenceHtml(version.text, m_current));
+        return;
+    }
+    UnterschiedMemo->setPlainText(tr("Der Unterschied wird ermittelt …"));
+    m_difference->compare(version.text, m_current);
 }
 
 void TVerlaufForm::restoreChosen()

@@ -15,6 +15,8 @@ class QTreeWidget;
 
 namespace zettlix {
 
+class BackgroundDifference;
+
 // A note's history: its versions, newest first, with author and time; the one chosen
 // beside what changed from it to the note as it is now, word by word, the removed and
 // the added words in colour and, for those who do not see it, in brackets. A version
@@ -48,12 +50,16 @@ public:
     static QString kindText(NoteVersion::Kind kind);
     // The difference as rich text, readable as plain text too.
     static QString differenceHtml(const QString& before, const QString& after);
+    // Texts shorter than this together are compared at once; longer ones on another
+    // thread, the window meanwhile saying so.
+    static constexpr qsizetype ComparedAtOnce = 20000;
 
 private:
     void reload();
     void showChosen();
     void restoreChosen();
 
+    BackgroundDifference* m_difference;
     Source m_source;
     std::vector<NoteVersion> m_versions;
     QString m_current;

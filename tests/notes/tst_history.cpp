@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void cleanup();
     void theHistoryShowsWhatChanged();
     void aMarkedNoteShowsAllSinceLastLooked();
+    void aLongDifferenceDoesNotHoldTheWindow();
     void aVersionComesBackUnlessTheNoteChanged();
     void aPurgedNoteComesBackOnce();
     void aDatabaseWithoutHistorySaysSo();
@@ -174,6 +176,33 @@ void TestHistory::aMarkedNoteShowsAllSinceLastLooked()
                                                          u"bert Geändert"_s, u"bert Neu"_s}));
         QCOMPARE(form.FassungenList->currentItem(), form.FassungenList->topLevelItem(2));
         QCOMPARE(form.UnterschiedMemo->toPlainText(), u"Raum [-4][+5], [-10][+11] Uhr, Beamer"_s);
+        QTest::keyClick(form.FassungenList, Qt::Key_Escape);
+    });
+}
+
+void TestHistory::aLongDifferenceDoesNotHoldTheWindow()
+{
+    QString earlier;
+    for (int i = 0; earlier.size() < TVerlaufForm::ComparedAtOnce; ++i)
+        earlier += u"Wort%1 "_s.arg(i);
+    const QString later = QString(earlier).replace(u"Wort1"_s, u"Satz1"_s);
+    bertWrites(earlier);
+    bertWrites(later);
+    f->clickNode(u"Zettlix"_s);
+    QTest::keyClick(f->form().TopicsTreeView, Qt::Key_F5);
+    f->clickNode(u"Besprechung"_s);
+    inHistory(true, [&](TVerlaufForm& form) {
+        // The window says it is at work, and takes keys meanwhile; it shows what is chosen
+        // last, never a difference asked before.
+        QCOMPARE(form.UnterschiedMemo->toPlainText(), u"Der Unterschied wird ermittelt …"_s);
+        QTRY_VERIFY(form.UnterschiedMemo->toPlainText().contains(u"[+Satz1] "_s));
+        QTest::keyClick(form.FassungenList, Qt::Key_Up);
+        QCOMPARE(form.UnterschiedMemo->toPlainText(), u"Der Unterschied wird ermittelt …"_s);
+        QTest::keyClick(form.FassungenList, Qt::Key_Home);
+        QTRY_COMPARE(form.UnterschiedMemo->toPlainText(), later);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(form.UnterschiedMemo->toPlainText(), later);
         QTest::keyClick(form.FassungenList, Qt::Key_Escape);
     });
 }
