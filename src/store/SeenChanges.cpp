@@ -437,6 +437,8 @@ void SeenChanges::put(quint64 note, qint64 zeitmarke, qint64 id, quint32 change)
         auto& mark = const_cast<Mark&>(*found);
         mark.id = quint32(id - m_idBase);
         mark.change = change;
+        // An older file lists its marks in any order.
+        mark.first = std::min(mark.first, mark.id);
         return;
     }
     // A cleared mark of the note keeps its slot: it is used again.

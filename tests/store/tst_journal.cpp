@@ -49,6 +49,8 @@ private Q_SLOTS:
 
 private:
     QStringList journal(Session& session, qint64 after = 0);
+    // bert's state, saved with the mark of a note anna wrote: its file.
+    QString savedMarkOfAnnasNote() const;
 
     std::unique_ptr<TempConfig> m_config;
     std::unique_ptr<TestDatabase> m_db;
@@ -344,24 +346,27 @@ void TestJournal::stateFilesOfOtherKindsAreSetAside()
     QVERIFY(QFileInfo(path).isFile() && QFileInfo(path).size() < (1 << 20));
 }
 
+QString TestJournal::savedMarkOfAnnasNote() const
+{
+    SeenChanges bert(m_db->location(), u"bert"_s);
+    bert.refresh(*m_bert);
+    TestDatabase::writeAsProgram(
+        *m_anna,
+        {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Jetzt', 'a', FALSE))"_s
+             .arg(Columns)});
+    bert.refresh(*m_bert);
+    if (!bert.markOf(noteAt(u"anna"_s, u"Jetzt"_s)))
+        qFatal("anna's note is not marked");
+    bert.save();
+    return bert.filePath();
+}
+
 void TestJournal::aCraftedStateHeaderStartsAfresh()
 {
     // Numbers in the header that this program never writes (a base past what is settled,
     // or one where a mark's number would overflow) are refused: the program starts afresh
     // instead of losing the marks, or computing beyond a 64-bit integer.
-    {
-        SeenChanges bert(m_db->location(), u"bert"_s);
-        bert.refresh(*m_bert);
-        TestDatabase::writeAsProgram(
-            *m_anna,
-            {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Jetzt', 'a', FALSE))"_s
-                 .arg(Columns)});
-        bert.refresh(*m_bert);
-        QVERIFY(bert.markOf(noteAt(u"anna"_s, u"Jetzt"_s)));
-        bert.save();
-    }
-    const QString path = SeenChanges(m_db->location(), u"bert"_s).filePath();
-    QFile file(path);
+    QFile file(savedMarkOfAnnasNote());
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.seek(16)); // after the magic and the settled number: the marks' base
     QDataStream(&file) << std::numeric_limits<qint64>::max();
@@ -378,19 +383,8 @@ void TestJournal::aCraftedStateHeaderStartsAfresh()
 
 void TestJournal::theStateOfTheZettlixBeforeKeepsItsMarks()
 {
-    QString path;
-    {
-        SeenChanges bert(m_db->location(), u"bert"_s);
-        bert.refresh(*m_bert);
-        TestDatabase::writeAsProgram(
-            *m_anna,
-            {uR"(INSERT INTO notiz (%1) VALUES ('2026-12-15 10:00:00', 'anna', 'Jetzt', 'a', FALSE))"_s
-                 .arg(Columns)});
-        bert.refresh(*m_bert);
-        bert.save();
-        path = bert.filePath();
-    }
     // The same state as the Zettlix before wrote it: its magic, and marks of 24 bytes.
+    const QString path = savedMarkOfAnnasNote();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray state = file.readAll();
@@ -409,6 +403,28 @@ void TestJournal::theStateOfTheZettlixBeforeKeepsItsMarks()
     const quint64 jetzt = noteAt(u"anna"_s, u"Jetzt"_s);
     QVERIFY(again.markOf(jetzt));
     QCOMPARE(again.firstUnseenOf(jetzt), ChangeJournal::lastId(*m_bert));
+
+    // The JSON file of the Zettlix before that, which may list one note under two texts of
+    // its time stamp, its later change first: the earlier is the first not seen.
+    const qint64 last = ChangeJournal::lastId(*m_bert);
+    QFile::remove(path);
+    QFile old(QString(path).replace(u".state"_s, u".json"_s));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(uR"({"settled": %1, "marks": {
+                     "2026-12-15 10:00:00annaJetzt": [%1, 1, "anna", %2],
+                     "2026-12-15T10:00:00annaJetzt": [%3, 1, "anna", %2]}})"_s.arg(last)
+                  .arg(QDateTime::currentSecsSinceEpoch())
+                  .arg(last - 1)
+                  .toUtf8());
+    old.close();
+    {
+        SeenChanges converted(m_db->location(), u"bert"_s);
+        converted.refresh(*m_bert);
+        QCOMPARE(converted.firstUnseenOf(jetzt), last - 1);
+    }
+    SeenChanges written(m_db->location(), u"bert"_s);
+    written.refresh(*m_bert);
+    QCOMPARE(written.firstUnseenOf(jetzt), last - 1);
 }
 
 void TestJournal::stateIsTheUsersAlone_data()
