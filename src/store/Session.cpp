@@ -195,7 +195,8 @@ void Session::reconnect(bool transactionOver)
     // fails, and the transaction's scope rolls back what is left of it.
     if (m_depth > 0 && !transactionOver)
         throw outage(QStringLiteral("The connection to %1 was lost").arg(m_location.describe()));
-    m_kept.clear();
+    // Kept statements are dropped as the next one is asked for (the generation changes):
+    // one may be in the middle of its command now.
     QSqlDatabase db = database();
     db.close();
     m_engine->prepareConnection(db, m_location);

@@ -5,7 +5,7 @@ namespace zettlix {
 QSqlQuery& StatementCache::get(const QString& sql, int generation,
                                const std::function<QSqlQuery()>& prepare)
 {
-    if (generation != m_generation || m_statements.size() >= Capacity) {
+    if (generation != m_generation) {
         clear();
         m_generation = generation;
     }
@@ -14,6 +14,8 @@ QSqlQuery& StatementCache::get(const QString& sql, int generation,
         kept->finish();
         return *kept;
     }
+    if (m_statements.size() >= Capacity)
+        clear();
     return *m_statements.insert(sql, prepare());
 }
 

@@ -15,10 +15,10 @@ class StatementCache
 {
 public:
     // The statement of this text, prepared by `prepare` where there is none of this
-    // connection (`generation`), its last use finished: ready for new values. At most
-    // Capacity are kept; beyond, all are prepared anew.
+    // connection (`generation`), its last use finished: ready for new values. Valid until
+    // the next call. At most Capacity are kept; beyond, all are prepared anew.
     QSqlQuery& get(const QString& sql, int generation, const std::function<QSqlQuery()>& prepare);
-    // Before the connection closes: a statement must not outlive it.
+    // Before the connection is removed: a statement must not outlive it.
     void clear();
 
     static constexpr qsizetype Capacity = 32;
