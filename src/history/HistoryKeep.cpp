@@ -1,6 +1,6 @@
 #include "HistoryKeep.h"
 
-#include "Engine.h"
+#include "DatabaseLocation.h"
 #include "Session.h"
 
 #include <QSqlQuery>
@@ -23,7 +23,7 @@ HistoryKeep HistoryKeep::of(Session& session)
 
 void HistoryKeep::store(Session& session, const HistoryKeep& keep)
 {
-    const bool sqlite = session.engine().driverName() == u"QSQLITE";
+    const bool sqlite = session.location().kind == DatabaseLocation::Kind::Sqlite;
     QSqlQuery query = session.prepare(
         sqlite
             ? QStringLiteral("INSERT INTO zettlix_history_keep (id, days, most) VALUES (1, ?, ?) "

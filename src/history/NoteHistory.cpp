@@ -1,5 +1,6 @@
 #include "NoteHistory.h"
 
+#include "DatabaseLocation.h"
 #include "Engine.h"
 #include "Field.h"
 #include "Session.h"
@@ -30,7 +31,7 @@ NoteVersion::Kind kindOf(const QString& text)
 bool NoteHistory::isKept(Session& session)
 {
     QSqlQuery query = session.prepare(
-        session.engine().driverName() == u"QSQLITE"
+        session.location().kind == DatabaseLocation::Kind::Sqlite
             ? QStringLiteral(
                   "SELECT count(*) FROM sqlite_master WHERE name = 'notiz_UPDATE_versions'")
             : QStringLiteral("SELECT count(*) FROM pg_catalog.pg_trigger "

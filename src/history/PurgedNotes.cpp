@@ -1,6 +1,6 @@
 #include "PurgedNotes.h"
 
-#include "Engine.h"
+#include "DatabaseLocation.h"
 #include "Errors.h"
 #include "Session.h"
 #include "StoredTime.h"
@@ -14,7 +14,7 @@ namespace {
 
 bool onPostgres(const Session& session)
 {
-    return session.engine().driverName() != u"QSQLITE";
+    return session.location().kind == DatabaseLocation::Kind::Postgres;
 }
 
 // A version that is its note's last, of a deletion, and whose key no note and no bin row
