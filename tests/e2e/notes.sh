@@ -44,9 +44,11 @@ e2e_wait 5 e2e_no_menu_shown "$ZETTLIX_PID" || e2e_fail "Escape did not close th
 # "Beenden" of the window's menu closes it and writes the position.
 e2e_menu "$ZETTLIX_PID" "$window" alt+z b
 e2e_wait 5 window_named_count_is Zettlix 0 || e2e_fail "the window did not close"
-grep -q '^\[Position\]$' "$XDG_CONFIG_HOME/Zettlix.ini" || e2e_fail "no Position written"
-grep -q '^BreiteTreeView=152$' "$XDG_CONFIG_HOME/Zettlix.ini" || e2e_fail "no tree width written"
-grep -q '^Width=454$' "$XDG_CONFIG_HOME/Zettlix.ini" || e2e_fail "no width written"
+# The keys are written one after another as the window closes: each is waited for.
+e2e_wait 5 grep -q '^\[Position\]$' "$XDG_CONFIG_HOME/Zettlix.ini" || e2e_fail "no Position written"
+e2e_wait 5 grep -q '^BreiteTreeView=152$' "$XDG_CONFIG_HOME/Zettlix.ini" ||
+    e2e_fail "no tree width written"
+e2e_wait 5 grep -q '^Width=454$' "$XDG_CONFIG_HOME/Zettlix.ini" || e2e_fail "no width written"
 kill -0 "$ZETTLIX_PID" || e2e_fail "closing the window ended the program"
 [[ $(e2e_windows | wc -l) == 1 ]] || e2e_fail "the icon is gone"
 kill "$ZETTLIX_PID"
