@@ -4,12 +4,14 @@
 // - every key press of a few words typed letter by letter, from the key to the filtered
 //   tree painted, p50 and p99, against the same terms found by a LIKE scan of every note;
 // - a note written with the index against one written without it (SQLite: before the
-//   index is made; PostgreSQL: a private note, which the index leaves out);
+//   index is made; PostgreSQL: into a database set up without the search), and on SQLite
+//   each note's share of taking the notes written into the index later;
 // - the index's size against the notes'.
 // Usage: bench_search [notes...]   (default: 100000 300000)
 
 #include "BenchSupport.h"
 #include "Engine.h"
+#include "IndexBacklog.h"
 #include "NoteKey.h"
 #include "NoteSearch.h"
 #include "SearchIndex.h"
@@ -130,9 +132,18 @@ void fill(Session& session, int count, const QString& sender, bool someOthers)
     }
 }
 
+// On SQLite, the pages written so far moved from the write-ahead log into the database,
+// so that no measurement pays for the filling before it.
+void settle(Session& session)
+{
+    if (session.location().kind != DatabaseLocation::Kind::Postgres)
+        session.execSql(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 // The time of writing one note, as the program does: a transaction of its own.
 double writeMs(Session& session, const QString& sender, bool isPrivate, int from)
 {
+    settle(session);
     Notes notes(7);
     int i = from;
     return medianMs(200, [&] {
@@ -264,6 +275,16 @@ FROM generate_series(%1, %2) g)")
     }
     report(name("a note written, with the index").constData(), withIndex, "ms", withoutIndex,
            "1.3");
+    if (!onServer) {
+        // The notes written above, queued by the write, as the search takes them in later.
+        const qint64 queued = IndexBacklog::size(session);
+        settle(session);
+        clock.restart();
+        IndexBacklog::catchUp(session);
+        report(name("a note taken into the index later").constData(),
+               double(clock.nsecsElapsed()) / 1e6 / double(std::max<qint64>(queued, 1)), "ms",
+               withoutIndex);
+    }
     if (onServer) {
         // The folded texts kept beside the notes are the index's too.
         const qint64 folded = sql::singleValue(

@@ -1,6 +1,7 @@
 // The notes window's search commands.
 
 #include "Exception.h"
+#include "IndexBacklog.h"
 #include "NotizDataModule.h"
 #include "SearchIndex.h"
 #include "Session.h"
@@ -38,24 +39,30 @@ void TZettlixForm::ensureSearchIndex()
         return;
     Session& session = NotizDataModule->session();
     m_searchIndexChecked = true;
-    if (SearchIndex::exists(session))
-        return;
-    // Once for a database that an older Zettlix made: the notes there are indexed. Without
-    // the index (the user stopped it, or may not write the file) a search reads every
-    // note, which is slow and folds the German letters alone.
+    // Once for a database that an older Zettlix made, and after many notes were written at
+    // once (an import): the notes there are indexed. A few are taken in as the user
+    // searches. Without the index (the user stopped it, or may not write the file) a search
+    // reads the notes not indexed, which is slow for many.
     QProgressDialog progress(tr("Die Notizen werden für die Suche erschlossen ..."),
                              tr("Abbrechen"), 0, 0, this);
     progress.setWindowTitle(tr("Suchen"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
+    const auto tell = [&progress](qint64 done, qint64 total) {
+        progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
+        progress.setValue(int(qMin<qint64>(done, INT_MAX)));
+        return !progress.wasCanceled();
+    };
     try {
-        SearchIndex::create(session, [&progress](qint64 done, qint64 total) {
-            progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
-            progress.setValue(int(qMin<qint64>(done, INT_MAX)));
-            return !progress.wasCanceled();
-        });
+        if (!SearchIndex::exists(session)) {
+            SearchIndex::create(session, tell);
+            return;
+        }
+        SearchIndex::makeQueue(session);
+        if (IndexBacklog::size(session) >= IndexBacklog::Batch)
+            IndexBacklog::catchUp(session, tell);
     } catch (const std::exception& e) {
-        // A database this user may only read: the search reads every note instead.
+        // A database this user may only read: the search reads the notes instead.
         HilfeStatusBar->showMessage(exceptionMessage(e));
     }
 }

@@ -1,5 +1,6 @@
 #include "NoteSearch.h"
 
+#include "IndexBacklog.h"
 #include "NoteKey.h"
 #include "SearchIndex.h"
 #include "SearchTerms.h"
@@ -85,12 +86,27 @@ std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms
         (indexable(term) ? indexed : shortTerms) << term;
     if (indexed.isEmpty())
         return scan(session, terms, user, most);
+    // Only while some are queued: the trigram table alone is the faster question.
+    const bool queues = IndexBacklog::size(session) > 0;
     QString sql = QStringLiteral(
         R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
 FROM zettlix_search s JOIN zettlix_search_keys k ON k.id = s.rowid
 WHERE zettlix_search MATCH ? AND (k."Privat" = FALSE OR k."Absender" = ?))");
     for (qsizetype i = 0; i < shortTerms.size(); ++i)
         sql += QStringLiteral(" AND instr(s.text, ?)");
+    if (queues) {
+        // Notes written since the table took them in are read as they are now, folded as
+        // the table would hold them; what it holds of them is of before.
+        sql += QStringLiteral(
+                   R"( AND NOT EXISTS (SELECT 1 FROM zettlix_search_queue q WHERE %1)
+UNION ALL SELECT n."Zeitmarke", n."Absender", n."Betref"
+FROM zettlix_search_queue q CROSS JOIN notiz n ON %2 WHERE %3)")
+                   .arg(SearchIndex::sameKeySql(QStringLiteral("q"), QStringLiteral("k")),
+                        SearchIndex::sameKeySql(QStringLiteral("n"), QStringLiteral("q")), Visible);
+        for (qsizetype i = 0; i < terms.terms().size(); ++i)
+            sql += QStringLiteral(" AND instr(%1, ?)")
+                       .arg(SearchIndex::indexedTextSql(QStringLiteral("n")));
+    }
     if (most)
         sql += QStringLiteral(" LIMIT %1").arg(*most);
     QSqlQuery query = session.prepare(sql);
@@ -101,6 +117,11 @@ WHERE zettlix_search MATCH ? AND (k."Privat" = FALSE OR k."Absender" = ?))");
     query.addBindValue(user);
     for (const QString& term : shortTerms)
         query.addBindValue(term);
+    if (queues) {
+        query.addBindValue(user);
+        for (const QString& term : terms.terms())
+            query.addBindValue(term);
+    }
     return keysOf(session, query);
 }
 

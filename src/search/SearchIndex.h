@@ -8,8 +8,9 @@ namespace zettlix {
 
 class Session;
 
-// The notes' full-text index. On SQLite a trigram table of the folded texts, which the
-// database's own triggers keep up to date whatever program writes the notes; on
+// The notes' full-text index. On SQLite a trigram table of the folded texts, kept by the
+// database's own triggers whatever program writes the notes: they queue each note
+// written, which the table takes in later (IndexBacklog) and a search meanwhile reads; on
 // PostgreSQL a trigram index of the public notes that zettlix-pg-setup lays, searched by
 // a function that keeps to what the user may see. Without it a search reads every note.
 class SearchIndex
@@ -18,18 +19,25 @@ public:
     // Whether the database holds it.
     static bool exists(Session& session);
     // Makes it where the program may (an SQLite file it can write) and fills it with the
-    // notes there, telling progress(done, total) as it goes; progress may stop it (false),
-    // which leaves no index. False where it was not made.
+    // notes there, telling progress(done, total) as it goes; progress may stop filling
+    // (false), which leaves the rest queued. False where it was not made.
     static bool create(Session& session,
                        const std::function<bool(qint64 done, qint64 total)>& progress = {});
-
-    // Notes filled into the index at a time, between two reports of progress.
-    static constexpr int Batch = 2000;
+    // Whether its triggers queue the notes written (on SQLite; an older Zettlix's index
+    // took each note in as it was written).
+    static bool queues(Session& session);
+    // Makes an older Zettlix's index queue the notes written. False where there was none to
+    // change.
+    static bool makeQueue(Session& session);
 
     // The searched text of a note: subject, sender and text, each on a line of its own,
     // so that no term runs from one into the next; folded as the index folds it, or
     // roughly (the German letters alone) where the database has none.
     static QString foldedSql(Session& session, const QString& row);
+    // On SQLite, the searched text of a note exactly as the trigram table holds it.
+    static QString indexedTextSql(const QString& row);
+    // Whether two rows name the same note (its three key columns).
+    static QString sameKeySql(const QString& one, const QString& other);
 };
 
 } // namespace zettlix

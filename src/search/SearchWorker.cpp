@@ -1,6 +1,7 @@
 #include "SearchWorker.h"
 
 #include "Exception.h"
+#include "IndexBacklog.h"
 #include "NoteSearch.h"
 #include "SearchTerms.h"
 #include "Session.h"
@@ -29,6 +30,7 @@ void SearchWorker::run(quint64 generation, const QString& typed)
             // that waits for it when it closes does not wait long.
             if (sql::onPostgres(*m_session))
                 m_session->execSql(QStringLiteral("SET statement_timeout = %1").arg(TimeoutMs));
+            m_indexing = !sql::onPostgres(*m_session);
         }
         const std::vector<quint64> found =
             NoteSearch::find(*m_session, SearchTerms::parse(typed), m_user, m_most);
@@ -39,11 +41,31 @@ void SearchWorker::run(quint64 generation, const QString& typed)
         m_session.reset();
     }
     Q_EMIT done(generation, typed, keys, error);
+    indexSome();
+}
+
+void SearchWorker::indexSome()
+{
+    if (!m_session || !m_indexing)
+        return;
+    try {
+        if (IndexBacklog::catchUp(*m_session, {}, IndexedAtOnce) == 0)
+            return;
+    } catch (const std::exception& e) {
+        // Searching reads the notes not taken in; another Zettlix may take them in.
+        qInfo("The search index was not brought up to date: %s",
+              qUtf8Printable(exceptionMessage(e)));
+        m_indexing = false;
+        return;
+    }
+    // After the searches asked meanwhile.
+    QMetaObject::invokeMethod(this, &SearchWorker::indexSome, Qt::QueuedConnection);
 }
 
 void SearchWorker::close()
 {
     m_session.reset();
+    m_indexing = false;
 }
 
 } // namespace zettlix

@@ -1,3 +1,4 @@
+#include "IndexBacklog.h"
 #include "NotesFixture.h"
 #include "TestDatabase.h"
 #include "TreeSearch.h"
@@ -213,6 +214,9 @@ void TestSearch::theSearchStaysThroughCommandsAndOthersWrites()
     QTest::keyClick(f->form().SuchenEdit, Qt::Key_F5);
     QTRY_COMPARE_WITH_TIMEOUT(filteredTree(), u"Zettlix(Offentlich(Kuchen,Rezept)) 2 Treffer"_s,
                               Patience);
+    // The index takes in what others wrote as the user searches, and is then idle.
+    if (!TestDatabase::isPostgres())
+        QTRY_COMPARE_WITH_TIMEOUT(IndexBacklog::size(f->session()), 0, Patience);
     // F8 goes through the marks of the notes found (all of bert's), and of no other.
     QTest::keyClick(f->form().SuchenEdit, Qt::Key_F8);
     QCOMPARE(f->currentCaption(), u"Kuchen"_s);

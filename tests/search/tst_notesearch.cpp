@@ -1,3 +1,4 @@
+#include "IndexBacklog.h"
 #include "NoteKey.h"
 #include "NoteSearch.h"
 #include "SearchIndex.h"
@@ -32,9 +33,14 @@ private Q_SLOTS:
     void theServerFoldsAsTheProgram();
     void othersPrivateNotesStayHidden();
     void buildingTellsProgressAndMayStop();
+    void anOlderIndexComesToQueue();
 
 private:
     QStringList found(const QString& typed, bool scan = false) const;
+    // Whether the note written since are found alike before the index took them in and
+    // after: so on SQLite; on the server, where it is written with the note, once.
+    template <typename Check>
+    void queuedAndTakenIn(const Check& check) const;
     QString insert(const QString& stamp, const QString& sender, const QString& subject,
                    const QString& text, bool isPrivate) const;
 
@@ -116,6 +122,18 @@ QStringList TestNoteSearch::found(const QString& typed, bool scan) const
     return subjects;
 }
 
+template <typename Check>
+void TestNoteSearch::queuedAndTakenIn(const Check& check) const
+{
+    check();
+    if (TestDatabase::isPostgres() || QTest::currentTestFailed())
+        return;
+    QVERIFY(IndexBacklog::size(*m_me) > 0);
+    IndexBacklog::catchUp(*m_me);
+    QCOMPARE(IndexBacklog::size(*m_me), 0);
+    check();
+}
+
 void TestNoteSearch::termsAsTyped_data()
 {
     QTest::addColumn<QString>("typed");
@@ -181,7 +199,7 @@ void TestNoteSearch::whatMatches()
     QFETCH(QString, typed);
     QFETCH(QStringList, subjects);
     QVERIFY(SearchIndex::exists(*m_me));
-    QCOMPARE(found(typed), subjects);
+    queuedAndTakenIn([&] { QCOMPARE(found(typed), subjects); });
     // Reading every note folds only German letters on SQLite.
     if (TestDatabase::isPostgres() ||
         !QLatin1String(QTest::currentDataTag()).startsWith(QLatin1String("accent")))
@@ -200,14 +218,23 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
         insert(u"2026-12-15 10:00:00"_s, u"bert"_s, u"Neu"_s, u"Rhabarberkuchen"_s, false) +
         uR"(UPDATE notiz SET "Notiz" = 'Apfelkuchen' WHERE "Betref" = 'Einkaufsliste';
             DELETE FROM notiz WHERE "Betref" = 'Straße';)"_s);
-    QCOMPARE(found(u"rhabarber"_s), QStringList{u"Neu"_s});
-    QCOMPARE(found(u"kuchen"_s), (QStringList{u"Einkaufsliste"_s, u"Neu"_s}));
-    QCOMPARE(found(u"kase"_s), QStringList{});
-    QCOMPARE(found(u"gesperrt"_s), QStringList{});
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"rhabarber"_s), QStringList{u"Neu"_s});
+        QCOMPARE(found(u"kuchen"_s), (QStringList{u"Einkaufsliste"_s, u"Neu"_s}));
+        QCOMPARE(found(u"kase"_s), QStringList{});
+        QCOMPARE(found(u"gesperrt"_s), QStringList{});
+    });
     m_db->runForeignSql(uR"(UPDATE notiz SET "Betref" = 'Umbenannt' WHERE "Betref" = 'Neu')"_s);
-    QCOMPARE(found(u"rhabarber"_s), QStringList{u"Umbenannt"_s});
+    queuedAndTakenIn([this] { QCOMPARE(found(u"rhabarber"_s), QStringList{u"Umbenannt"_s}); });
     if (TestDatabase::isPostgres())
         return;
+    // Made private, and public, by another program (the server lets only the author).
+    m_db->runForeignSql(uR"(UPDATE notiz SET "Privat" = TRUE WHERE "Betref" = 'Café';
+            UPDATE notiz SET "Privat" = FALSE WHERE "Betref" = 'Berts Geheimnis';)"_s);
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"creme"_s), QStringList{});
+        QCOMPARE(found(u"tagebuch"_s), (QStringList{u"Berts Geheimnis"_s, u"Mein Geheimnis"_s}));
+    });
     // INSERT OR REPLACE takes the old row away without a trigger; the numbers of the
     // index's rows that follow stay free, and writing goes on.
     m_subjects.insert(
@@ -218,8 +245,11 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
             DELETE FROM notiz WHERE "Betref" <> 'Einkaufsliste';)"_s +
         insert(u"2026-12-16 10:00:00"_s, u"bert"_s, u"Neu"_s, u"Rhabarberkompott"_s, false) +
         uR"(UPDATE notiz SET "Notiz" = 'Quittenmus' WHERE "Betref" = 'Einkaufsliste';)"_s);
-    QCOMPARE(found(u"quitten"_s), QStringList{u"Einkaufsliste"_s});
-    QCOMPARE(found(u"kompott"_s), QStringList{u"Neu"_s});
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"quitten"_s), QStringList{u"Einkaufsliste"_s});
+        QCOMPARE(found(u"kompott"_s), QStringList{u"Neu"_s});
+        QCOMPARE(found(u"tagebuch"_s), QStringList{});
+    });
 }
 
 // A server that reads backslashes in literals the old way, or that an older
@@ -267,6 +297,7 @@ void TestNoteSearch::theServerFoldsAsTheProgram()
     } else {
         // As the index holds a note that another program wrote.
         m_db->runForeignSql(insert(u"2026-12-15 11:00:00"_s, u"Bert"_s, u"Faltung"_s, text, false));
+        IndexBacklog::catchUp(*m_me);
         QSqlQuery query = m_me->prepare(
             uR"(SELECT s.text FROM zettlix_search s JOIN zettlix_search_keys k ON k.id = s.rowid
                 WHERE k."Betref" = 'Faltung')"_s);
@@ -322,25 +353,58 @@ void TestNoteSearch::buildingTellsProgressAndMayStop()
     db.runForeignSql(
         uR"(WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %1)
         INSERT INTO notiz SELECT '2026-12-14 09:00:00', 'bert', 'Note ' || i, 'Text ' || i, 0 FROM c)"_s
-            .arg(SearchIndex::Batch * 2 + 9));
+            .arg(IndexBacklog::Batch * 2 + 9));
     QList<qint64> told;
     qint64 totalTold = 0;
-    QVERIFY(!SearchIndex::create(*session, [&](qint64 done, qint64 total) {
+    QVERIFY(SearchIndex::create(*session, [&](qint64 done, qint64 total) {
         told << done;
         totalTold = total;
         return told.size() < 2;
     }));
-    QCOMPARE(totalTold, SearchIndex::Batch * 2 + 10);
-    QVERIFY(!SearchIndex::exists(*session));
+    QCOMPARE(totalTold, IndexBacklog::Batch * 2 + 10);
+    // What was done stays; the rest waits in the queue, and a search reads it meanwhile.
+    QCOMPARE(IndexBacklog::size(*session), IndexBacklog::Batch + 10);
+    const auto foundOnce = [&] {
+        return NoteSearch::find(*session, SearchTerms::parse(u"\"text 4009\""_s), u"x"_s).size();
+    };
+    QCOMPARE(foundOnce(), std::size_t(1));
     told.clear();
-    QVERIFY(SearchIndex::create(*session, [&](qint64 done, qint64) {
-        told << done;
-        return true;
-    }));
-    QCOMPARE(told, (QList<qint64>{0, SearchIndex::Batch, SearchIndex::Batch * 2,
-                                  SearchIndex::Batch * 2 + 10}));
-    QCOMPARE(NoteSearch::find(*session, SearchTerms::parse(u"\"text 4009\""_s), u"x"_s).size(),
-             std::size_t(1));
+    QCOMPARE(IndexBacklog::catchUp(*session,
+                                   [&](qint64 done, qint64) {
+                                       told << done;
+                                       return true;
+                                   }),
+             IndexBacklog::Batch + 10);
+    QCOMPARE(told, (QList<qint64>{0, IndexBacklog::Batch, IndexBacklog::Batch + 10}));
+    QCOMPARE(IndexBacklog::size(*session), 0);
+    QCOMPARE(foundOnce(), std::size_t(1));
+}
+
+// An index that an older Zettlix made took each note in as it was written; it is still
+// searched where the user may only read, and queues once a Zettlix that may write opens
+// the search.
+void TestNoteSearch::anOlderIndexComesToQueue()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("zettlix-pg-setup lays the server's index");
+    IndexBacklog::catchUp(*m_me);
+    m_db->runForeignSql(uR"(DROP TABLE zettlix_search_queue;
+        DROP TRIGGER notiz_search_insert;
+        CREATE TRIGGER notiz_search_insert AFTER INSERT ON notiz BEGIN SELECT 1; END;)"_s);
+    QVERIFY(SearchIndex::exists(*m_me));
+    QVERIFY(!SearchIndex::queues(*m_me));
+    QCOMPARE(IndexBacklog::size(*m_me), 0);
+    QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
+    QVERIFY(SearchIndex::makeQueue(*m_me));
+    QVERIFY(!SearchIndex::makeQueue(*m_me));
+    m_subjects.insert(
+        NoteKey::of(TopicRows::secondsOf(QVariant(u"2026-12-15 10:00:00"_s)), u"bert"_s, u"Neu"_s),
+        u"Neu"_s);
+    m_db->runForeignSql(
+        insert(u"2026-12-15 10:00:00"_s, u"bert"_s, u"Neu"_s, u"Schafskäse"_s, false));
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"kase"_s), (QStringList{u"Einkaufsliste"_s, u"Neu"_s}));
+    });
 }
 
 QTEST_MAIN(TestNoteSearch)
