@@ -30,6 +30,7 @@ private Q_SLOTS:
     void escapeBringsTheWholeTreeBack();
     void theWordsMarkedAreBounded();
     void theSearchStaysThroughCommandsAndOthersWrites();
+    void manyNotesWrittenAtOnceAreIndexedFirst();
 
 private:
     void type(const QString& text) const;
@@ -244,6 +245,30 @@ void TestSearch::theSearchStaysThroughCommandsAndOthersWrites()
     QVERIFY2(
         (QStringList{u"Andere"_s, u"Einkaufsliste"_s, u"Straße"_s}.contains(f->currentCaption())),
         qPrintable(f->currentCaption()));
+}
+
+// After an import, the first Ctrl+F takes the notes written into the index before it
+// searches: with progress, not a key at a time.
+void TestSearch::manyNotesWrittenAtOnceAreIndexedFirst()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("the server indexes each note as it is written");
+    type(u"kase"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(filteredTree().endsWith(u"3 Treffer"_s), Patience);
+    f->closeWindow();
+    const qint64 written = IndexBacklog::Batch + 100;
+    TestDatabase::writeAsProgram(
+        *m_bert, {uR"(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1)
+             INSERT INTO notiz (%2) SELECT '2026-12-15 ' || time(i, 'unixepoch'), 'bert',
+                 'Import ' || i, 'Eingelesen ' || i, FALSE FROM c)"_s.arg(written)
+                      .arg(Columns)});
+    f->openWindow();
+    QCOMPARE(IndexBacklog::size(f->session()), written);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(IndexBacklog::size(f->session()), 0);
+    typeKeys(f->form().SuchenEdit, u"eingelesen 2050"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(filteredTree(), u"Zettlix(Offentlich(Import 2050)) 1 Treffer"_s,
+                              Patience);
 }
 
 QTEST_MAIN(TestSearch)
