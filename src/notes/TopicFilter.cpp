@@ -1,19 +1,28 @@
 #include "TopicFilter.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace zettlix {
 
-void TopicFilter::apply(const TopicRows& rows, const KeyOf& keyOf)
+void TopicFilter::apply(const KeysOf& keysOf)
 {
+    // A search keeps a few thousand of up to hundreds of thousands of rows: a bit for each
+    // kept key's low bits turns nearly every other row away before the set is asked.
+    constexpr quint64 Bits = 1 << 16;
+    std::bitset<Bits> maybe;
+    if (m_keys)
+        for (const quint64 key : *m_keys)
+            maybe.set(std::size_t(key % Bits));
     for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat}) {
         std::vector<int>& kept = m_kept[group];
         kept.clear();
         if (!m_keys)
             continue;
-        for (int row = 0; row < rows.count(group); ++row)
-            if (m_keys->contains(keyOf(group, row)))
-                kept.push_back(row);
+        const std::vector<quint64>& keys = keysOf(group);
+        for (std::size_t row = 0; row < keys.size(); ++row)
+            if (maybe.test(std::size_t(keys[row] % Bits)) && m_keys->contains(keys[row]))
+                kept.push_back(int(row));
     }
 }
 

@@ -17,14 +17,15 @@ class TopicFilter
 {
 public:
     using Keys = std::unordered_set<quint64>;
-    using KeyOf = std::function<quint64(TopicRows::Group group, int row)>;
+    // The keys of a group's rows, in their order.
+    using KeysOf = std::function<const std::vector<quint64>&(TopicRows::Group group)>;
 
     bool active() const { return m_keys.has_value(); }
     const std::optional<Keys>& keys() const { return m_keys; }
     void set(std::optional<Keys> keys) { m_keys = std::move(keys); }
 
     // Which rows are kept, after the rows or the keys changed.
-    void apply(const TopicRows& rows, const KeyOf& keyOf);
+    void apply(const KeysOf& keysOf);
 
     int count(const TopicRows& rows, TopicRows::Group group) const;
     // A row of the tree as a row of the rows, and back (-1: not in the tree).

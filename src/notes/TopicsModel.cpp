@@ -138,7 +138,7 @@ quint64 TopicsModel::keyOf(const TopicRows::Row& row) const
     return NoteKey::of(row.zeitmarke, m_senderParts[row.absender], m_rows.betref(row));
 }
 
-quint64 TopicsModel::rowKey(TopicRows::Group group, int row) const
+const std::vector<quint64>& TopicsModel::rowKeys(TopicRows::Group group) const
 {
     std::vector<quint64>& keys = m_rowKeys[group];
     if (keys.size() != std::size_t(m_rows.count(group))) {
@@ -146,7 +146,7 @@ quint64 TopicsModel::rowKey(TopicRows::Group group, int row) const
         for (int i = 0; i < m_rows.count(group); ++i)
             keys[std::size_t(i)] = keyOf(m_rows.at(group, i));
     }
-    return keys[std::size_t(row)];
+    return keys;
 }
 
 QVariant TopicsModel::data(const QModelIndex& index, int role) const
@@ -323,7 +323,8 @@ void TopicsModel::reset(const std::function<void(TopicRows&)>& fill)
 
 void TopicsModel::showFiltered()
 {
-    m_filter.apply(m_rows, [this](TopicRows::Group group, int row) { return rowKey(group, row); });
+    m_filter.apply(
+        [this](TopicRows::Group group) -> const std::vector<quint64>& { return rowKeys(group); });
     for (const TopicRows::Group group : {TopicRows::Offentlich, TopicRows::Privat})
         m_shown[group] = m_filter.count(m_rows, group) > 0;
 }

@@ -99,9 +99,9 @@ private:
     std::optional<TopicRows::Group> groupAtPosition(int position) const;
     std::optional<TopicRows::Group> groupAt(const QModelIndex& index) const;
     quint64 keyOf(const TopicRows::Row& row) const;
-    // The same for every row of a group, kept until the rows change: a search filters all
-    // of them at each key.
-    quint64 rowKey(TopicRows::Group group, int row) const;
+    // The same for every row of a group, in their order, kept until the rows change: a
+    // search filters all of them at each key.
+    const std::vector<quint64>& rowKeys(TopicRows::Group group) const;
     // Marks the rows anew; tell: the view learns of each change.
     int markRows(bool tell);
     // What a note's row says of the change the user has not looked at, or nothing.
