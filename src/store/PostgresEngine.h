@@ -59,9 +59,14 @@ public:
     {
         return QStringLiteral("SELECT CAST(pg_catalog.pg_current_xact_id() AS text)");
     }
+    // A number the server has not given yet belongs to a transaction that a crash took
+    // back before it was stored; the server would refuse to be asked of it.
     QString transactionStatusSql() const override
     {
-        return QStringLiteral("SELECT pg_catalog.pg_xact_status(CAST(? AS xid8))");
+        return QStringLiteral(
+            "SELECT CASE WHEN t.id >= "
+            "pg_catalog.pg_snapshot_xmax(pg_catalog.pg_current_snapshot()) THEN 'aborted' "
+            "ELSE pg_catalog.pg_xact_status(t.id) END FROM (SELECT CAST(? AS xid8) AS id) t");
     }
     bool othersMayHaveCommitted(Session& session) override;
     bool changeHinted(Session& session) override;

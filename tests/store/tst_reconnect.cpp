@@ -1,9 +1,11 @@
+#include "Engine.h"
 #include "Errors.h"
 #include "NotizDataModule.h"
 #include "PgProxy.h"
 #include "Session.h"
 #include "TestDatabase.h"
 
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void anOutageIsReportedOnce();
     void aCommitWhoseAnswerWasLostIsAskedAfter_data();
     void aCommitWhoseAnswerWasLostIsAskedAfter();
+    void aTransactionACrashTookBackWasNotStored();
 
 private:
     // The test database reached through the proxy, with a module on it.
@@ -225,6 +228,24 @@ void TestReconnect::aCommitWhoseAnswerWasLostIsAskedAfter()
     TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(11, 0)), u"anna"_s,
                             u"Danach"_s, false);
     QCOMPARE(TestDatabase::count(*db.open(), u"notiz"_s), stored ? 2 : 1);
+}
+
+// After a crash the server may give out again the numbers of transactions it had not
+// stored; asked of one of those, it answers that it was not stored, not with an error.
+void TestReconnect::aTransactionACrashTookBackWasNotStored()
+{
+    TestDatabase db;
+    auto session = db.open();
+    QSqlQuery token = session->prepare(session->engine().transactionTokenSql());
+    session->exec(token);
+    QVERIFY(token.next());
+    const quint64 now = token.value(0).toString().toULongLong();
+    token.finish();
+    QSqlQuery query = session->prepare(session->engine().transactionStatusSql());
+    query.addBindValue(QString::number(now + 1000000));
+    session->exec(query);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), u"aborted"_s);
 }
 
 QTEST_GUILESS_MAIN(TestReconnect)
