@@ -25,6 +25,7 @@ sqlite3 -cmd ".timeout 10000" "$db" "INSERT INTO notiz VALUES
 
 e2e_listen
 no_dialog() { ! e2e_atspi has dialog "$1"; }
+no_options() { ! e2e_atspi has check\ box "MessageBox anzeigen"; }
 all_named() {
     local unnamed
     unnamed=$(e2e_atspi unnamed) || e2e_fail "$1: controls without a name: $unnamed"
@@ -111,6 +112,8 @@ e2e_menu "$ZETTLIX_PID" "$window" alt+z o
 e2e_wait 10 e2e_atspi has check\ box "MessageBox anzeigen" || e2e_fail "no options dialog"
 all_named "Optionen"
 xdotool key Return
+# Keys typed while the dialog is still closing would go to it.
+e2e_wait 10 no_options || e2e_fail "Return did not close Optionen"
 e2e_menu "$ZETTLIX_PID" "$window" alt+question Udiaeresis
 e2e_wait 10 e2e_atspi has label "Die Zettlix-Entwickler" || e2e_fail "no About box"
 all_named "Über"
