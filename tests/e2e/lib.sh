@@ -78,12 +78,20 @@ e2e_german_keys() {
 }
 
 # Starts trayer, a notification-area host, along the top edge of the screen.
+# Now and then trayer shows no panel at all, however long it is given, and says nothing;
+# a second one does.
 e2e_start_tray() {
-    trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel \
-        --height 32 --transparent false --tint 0xc0c0c0 --expand false --SetDockType true \
-        >"$E2E_TMP/trayer.log" 2>&1 &
-    E2E_PIDS+=($!)
-    e2e_wait 10 xdotool search --onlyvisible --name '^panel$' || e2e_fail "trayer did not start"
+    local attempt
+    for attempt in 1 2 3; do
+        trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel \
+            --height 32 --transparent false --tint 0xc0c0c0 --expand false --SetDockType true \
+            >>"$E2E_TMP/trayer.log" 2>&1 &
+        E2E_PIDS+=($!)
+        e2e_wait 10 xdotool search --onlyvisible --name '^panel$' && return 0
+        kill "$!" 2>/dev/null
+        echo "e2e: trayer showed no panel (attempt $attempt)" >&2
+    done
+    e2e_fail "trayer did not start"
 }
 
 # Starts the program under test with its own configuration directory:
