@@ -51,9 +51,16 @@ focus_in_tree() {
 dialog_shown() { e2e_atspi has dialog "$1"; }
 no_dialog() { ! dialog_shown "$1"; }
 # Chooses from the window's menu bar: the menu's key with Alt, then the item's key.
+# Keys go to the active window: one typed as a dialog closes, before the window manager
+# has given the window back its focus, is lost, and is typed again.
 menu() {
-    xdotool key "$1"
-    e2e_wait 10 e2e_menu_shown "$ZETTLIX_PID" || e2e_fail "the menu $1 did not open"
+    local wait
+    for wait in 3 10; do
+        e2e_wait 10 active || e2e_fail "the window is not active: $(xdotool getactivewindow)"
+        xdotool key "$1"
+        e2e_wait "$wait" e2e_menu_shown "$ZETTLIX_PID" && break
+    done
+    e2e_menu_shown "$ZETTLIX_PID" || e2e_fail "the menu $1 did not open"
     xdotool key "$2"
     e2e_wait 10 e2e_no_menu_shown "$ZETTLIX_PID" || e2e_fail "the menu $1 stays open after $2"
 }
