@@ -5,9 +5,11 @@
 //   tree painted, p50 and p99, against the same terms found by a LIKE scan of every note;
 // - a note written with the index against one written without it (SQLite: before the
 //   index is made; PostgreSQL: into a database set up without the search), and on SQLite
-//   each note's share of taking the notes written into the index later;
+//   each note's share of taking the notes written into the index later; on PostgreSQL a
+//   private note too, which its own index holds;
 // - the index's size against the notes'.
 // Usage: bench_search [notes...]   (default: 100000 300000)
+// ZETTLIX_BENCH_SERVER_ONLY=1 leaves SQLite out; ZETTLIX_BENCH_KEYS=1 prints every key press.
 
 #include "BenchSupport.h"
 #include "Engine.h"
@@ -275,6 +277,13 @@ FROM generate_series(%1, %2) g)")
     }
     report(name("a note written, with the index").constData(), withIndex, "ms", withoutIndex,
            "1.3");
+    if (onServer) {
+        // Private notes have an index of their own, by sender.
+        Session without(*benchPostgres("ZETTLIX_BENCH_PG_PLAIN"));
+        const double privateWithout = writeMs(without, user, true, 2000);
+        report(name("a private note written, with the index").constData(),
+               writeMs(session, user, true, 3000), "ms", privateWithout, "1.3");
+    }
     if (!onServer) {
         // The notes written above, queued by the write, as the search takes them in later.
         const qint64 queued = IndexBacklog::size(session);
@@ -290,8 +299,10 @@ FROM generate_series(%1, %2) g)")
         const qint64 folded = sql::singleValue(
             session, QStringLiteral("SELECT sum(pg_column_size(zettlix_folded)) FROM notiz"));
         const qint64 index =
-            folded + sql::singleValue(session, QStringLiteral("SELECT pg_relation_size("
-                                                              "'public.notiz_search_folded')"));
+            folded +
+            sql::singleValue(session, QStringLiteral("SELECT pg_relation_size('public.notiz_search_"
+                                                     "folded') + pg_relation_size('public.notiz_"
+                                                     "search_private')"));
         const qint64 notes =
             sql::singleValue(session, QStringLiteral("SELECT pg_table_size('public.notiz')")) -
             folded;
@@ -336,7 +347,7 @@ int main(int argc, char** argv)
         counts = {100000, 300000};
     const QString me = currentLoginName();
     for (const int count : counts) {
-        {
+        if (!qEnvironmentVariableIsSet("ZETTLIX_BENCH_SERVER_ONLY")) {
             QTemporaryDir dir;
             DatabaseLocation location;
             location.alias = QStringLiteral("Bench");

@@ -44,6 +44,36 @@ CREATE INDEX IF NOT EXISTS notiz_search_folded ON public.notiz
     USING gin (zettlix_folded zettlix_trgm.gin_trgm_ops) WHERE NOT "Privat";
 CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHERE "Privat";
 
+-- The private notes' trigrams, each bound to the note's sender: a search finds its caller's
+-- own private notes without reading them all, and what the index holds of the others'
+-- (their trigrams under their names) never enters its work. pg_trgm's own trigrams, so
+-- that the words split and fold as in the public index.
+CREATE OR REPLACE FUNCTION public.zettlix_private_grams(sender text, folded text) RETURNS text[]
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT ARRAY(SELECT sender OPERATOR(pg_catalog.||) pg_catalog.chr(31) OPERATOR(pg_catalog.||) g
+             FROM pg_catalog.unnest(zettlix_trgm.show_trgm(folded)) g)
+$$;
+
+-- The trigrams that every text holding a folded term holds: those of each three letters
+-- of a word, without the ends pg_trgm pads a word with (in the text the term may be part
+-- of a longer word). A window across a space or a sign has none.
+CREATE OR REPLACE FUNCTION public.zettlix_term_grams(term text) RETURNS text[]
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT ARRAY(SELECT DISTINCT g
+    FROM pg_catalog.generate_series(1, pg_catalog.length(term) OPERATOR(pg_catalog.-) 2) i,
+         LATERAL pg_catalog.unnest(zettlix_trgm.show_trgm(pg_catalog.substr(term, i, 3))) g
+    WHERE g OPERATOR(pg_catalog.<>) ALL (zettlix_trgm.show_trgm(pg_catalog.substr(term, i, 2)))
+      AND g OPERATOR(pg_catalog.<>) ALL (zettlix_trgm.show_trgm(
+              pg_catalog.substr(term, i OPERATOR(pg_catalog.+) 1, 2))))
+$$;
+
+-- A member's write computes them: pg_trgm's functions are to be called by everyone.
+GRANT USAGE ON SCHEMA zettlix_trgm TO zettlix_users;
+CREATE INDEX IF NOT EXISTS notiz_search_private ON public.notiz
+    USING gin (public.zettlix_private_grams("Absender", zettlix_folded)) WHERE "Privat";
+-- No statistics of it: they would list the commonest trigrams of everyone's private notes.
+ALTER INDEX public.notiz_search_private ALTER COLUMN 1 SET STATISTICS 0;
+
 -- terms: the folded terms, parted by U+001F; a note must hold each. At most 16 count.
 -- most: no more notes than this; all without it.
 CREATE OR REPLACE FUNCTION public.zettlix_search(terms text, most integer DEFAULT NULL)
@@ -58,7 +88,10 @@ DECLARE
     -- those otherwise.
     bs constant text := pg_catalog.chr(92);
     condition text := '';
+    grams text[] := '{}';
+    private text := '';
     word text;
+    folded text;
     taken int := 0;
 BEGIN
     IF words IS NULL THEN
@@ -68,23 +101,33 @@ BEGIN
         CONTINUE WHEN word = '';
         taken := taken + 1;
         EXIT WHEN taken > 16;
+        folded := public.zettlix_fold(word);
         -- As a constant, so that the planner may take the index for it.
         condition := condition || pg_catalog.format(
             ' AND n.zettlix_folded LIKE %L',
             '%' || pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
-                       public.zettlix_fold(word), bs, bs || bs), '%', bs || '%'), '_', bs || '_')
+                       folded, bs, bs || bs), '%', bs || '%'), '_', bs || '_')
                 || '%');
+        grams := grams || public.zettlix_term_grams(folded);
     END LOOP;
     IF condition = '' THEN
         RETURN;
+    END IF;
+    -- The caller's own private notes by their trigrams where the terms have some, else all
+    -- of them by their sender.
+    IF pg_catalog.cardinality(grams) > 0 THEN
+        grams := ARRAY(SELECT session_user || pg_catalog.chr(31) || g
+                       FROM pg_catalog.unnest(grams) g);
+        private := ' AND public.zettlix_private_grams(n."Absender", n.zettlix_folded)'
+                   ' OPERATOR(pg_catalog.@>) $3';
     END IF;
     RETURN QUERY EXECUTE
         'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n WHERE NOT n."Privat"'
         || condition
         || ' UNION ALL SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
-        || ' WHERE n."Privat" AND n."Absender" = $1' || condition
+        || ' WHERE n."Privat" AND n."Absender" = $1' || private || condition
         || ' LIMIT $2'
-        USING session_user, most;
+        USING session_user, most, grams;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_search(text, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zettlix_search(text, integer) TO zettlix_users;

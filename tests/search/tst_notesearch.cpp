@@ -3,6 +3,7 @@
 #include "NoteSearch.h"
 #include "SearchIndex.h"
 #include "SearchTerms.h"
+#include "SqlHelpers.h"
 #include "TestDatabase.h"
 #include "TextFold.h"
 #include "TopicRows.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void termsAsTyped();
     void whatMatches_data();
     void whatMatches();
+    void ownPrivateNotesMatchAlike_data() { whatMatches_data(); }
+    void ownPrivateNotesMatchAlike();
     void theIndexFollowsEveryWriter();
     void aSearchStopsAtMost();
     void olderAndOddServersStillSearch();
@@ -207,6 +210,34 @@ void TestNoteSearch::whatMatches()
     QCOMPARE(TestDatabase::count(*m_me, u"notiz"_s), TestDatabase::isPostgres() ? 7 : 8);
 }
 
+// The server finds its caller's own private notes by an index of their own: every case
+// of the table, with every note the caller's private one (but Bert's), is found as reading
+// every note finds it.
+void TestNoteSearch::ownPrivateNotesMatchAlike()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's index of private notes");
+    QFETCH(QString, typed);
+    QFETCH(QStringList, subjects);
+    // A note keeps its sender: each is written anew a day later.
+    m_db->runForeignSql(uR"(INSERT INTO notiz ("Zeitmarke", "Absender", "Betref", "Notiz", "Privat")
+                            SELECT "Zeitmarke" + INTERVAL '1 day', 'anna', "Betref", "Notiz", TRUE
+                            FROM notiz WHERE "Absender" <> 'bert' OR NOT "Privat";
+                            DELETE FROM notiz WHERE "Zeitmarke" < '2026-12-15'
+                            AND ("Absender" <> 'bert' OR NOT "Privat");)"_s);
+    m_subjects.clear();
+    QSqlQuery notes = m_me->prepare(uR"(SELECT "Zeitmarke", "Absender", "Betref" FROM notiz)"_s);
+    m_me->exec(notes);
+    while (notes.next())
+        m_subjects.insert(NoteKey::of(TopicRows::secondsOf(notes.value(0)),
+                                      notes.value(1).toString(), notes.value(2).toString()),
+                          notes.value(2).toString());
+    QCOMPARE(m_subjects.size(), 7);
+    const QStringList found = this->found(typed);
+    QCOMPARE(found, this->found(typed, true));
+    QCOMPARE(found.isEmpty(), subjects.isEmpty());
+}
+
 // Notes that any program writes, changes or deletes after the index was made.
 void TestNoteSearch::theIndexFollowsEveryWriter()
 {
@@ -340,8 +371,14 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
     for (const QString& secret : {u"tagebuch von bert"_s, u"berts geheimnis"_s})
         QVERIFY2(!stats.join(u' ').contains(secret, Qt::CaseInsensitive),
                  qPrintable(stats.join(u' ')));
+    // The index of the private notes' trigrams keeps none.
+    QCOMPARE(sql::singleValue(*m_db->open(),
+                              u"SELECT count(*) FROM pg_statistic "
+                              "WHERE starelid = 'public.notiz_search_private'::regclass"_s),
+             0);
     // Nothing to write into.
     QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search_folded"_s), -1);
+    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search_private"_s), -1);
 }
 
 void TestNoteSearch::buildingTellsProgressAndMayStop()
