@@ -80,8 +80,9 @@ CREATE OR REPLACE FUNCTION public.zettlix_search(terms text, most integer DEFAUL
 RETURNS TABLE ("Zeitmarke" timestamp without time zone, "Absender" varchar, "Betref" varchar)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 -- The planner may guess that reading every note costs less than the index; the private
--- part reads its own index either way.
-SET enable_seqscan = off AS $$
+-- part reads its own index either way. Helpers for one search cost more to start than
+-- they save, and many members search at once; so does compiling the plan.
+SET enable_seqscan = off SET max_parallel_workers_per_gather = 0 SET jit = off AS $$
 DECLARE
     words text[] := pg_catalog.string_to_array(terms, pg_catalog.chr(31));
     -- No backslash in a literal: a server with standard_conforming_strings off reads
@@ -93,6 +94,7 @@ DECLARE
     word text;
     folded text;
     taken int := 0;
+    public_found bigint;
 BEGIN
     IF words IS NULL THEN
         RETURN;
@@ -121,13 +123,20 @@ BEGIN
         private := ' AND public.zettlix_private_grams(n."Absender", n.zettlix_folded)'
                    ' OPERATOR(pg_catalog.@>) $3';
     END IF;
+    -- One after the other, each planned for its own: together, the planner chose for both
+    -- what suits neither, and a common word read every public note that holds it.
     RETURN QUERY EXECUTE
         'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n WHERE NOT n."Privat"'
-        || condition
-        || ' UNION ALL SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
-        || ' WHERE n."Privat" AND n."Absender" = $1' || private || condition
-        || ' LIMIT $2'
-        USING session_user, most, grams;
+        || condition || ' LIMIT $1'
+        USING most;
+    GET DIAGNOSTICS public_found = ROW_COUNT;
+    IF most IS NOT NULL AND public_found >= most THEN
+        RETURN;
+    END IF;
+    RETURN QUERY EXECUTE
+        'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
+        || ' WHERE n."Privat" AND n."Absender" = $1' || private || condition || ' LIMIT $2'
+        USING session_user, most - public_found, grams;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_search(text, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zettlix_search(text, integer) TO zettlix_users;

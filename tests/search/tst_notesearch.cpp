@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <set>
+
 using namespace zettlix;
 using namespace zettlix::test;
 using namespace Qt::StringLiterals;
@@ -303,12 +305,22 @@ void TestNoteSearch::olderAndOddServersStillSearch()
 // A term in nearly every note costs no more than one in a few: the search stops.
 void TestNoteSearch::aSearchStopsAtMost()
 {
-    for (const bool scan : {false, true}) {
-        const SearchTerms terms = SearchTerms::parse(u"carla"_s);
-        const std::vector<quint64> keys =
-            scan ? NoteSearch::scan(*m_me, terms, Me, 2) : NoteSearch::find(*m_me, terms, Me, 2);
-        QCOMPARE(keys.size(), 2u);
-    }
+    // "anna": a public note and an own private one, which the server looks for after the
+    // public ones, up to what is left of the most.
+    const struct
+    {
+        const char* typed;
+        int most;
+        std::size_t found;
+    } cases[] = {{"carla", 2, 2}, {"anna", 1, 1}, {"anna", 2, 2}, {"anna", 3, 2}};
+    for (const auto& c : cases)
+        for (const bool scan : {false, true}) {
+            const SearchTerms terms = SearchTerms::parse(QString::fromUtf8(c.typed));
+            const std::vector<quint64> keys = scan ? NoteSearch::scan(*m_me, terms, Me, c.most)
+                                                   : NoteSearch::find(*m_me, terms, Me, c.most);
+            QCOMPARE(keys.size(), c.found);
+            QCOMPARE(std::set<quint64>(keys.begin(), keys.end()).size(), c.found);
+        }
 }
 
 // The server folds stored texts as the program folds what is typed.
