@@ -47,7 +47,8 @@ CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHE
 -- The private notes' trigrams, each bound to the note's sender: a search finds its caller's
 -- own private notes without reading them all, and what the index holds of the others'
 -- (their trigrams under their names) never enters its work. pg_trgm's own trigrams, so
--- that the words split and fold as in the public index.
+-- that the words split and fold as in the public index. Whoever changes what it gives must
+-- build the index anew (REINDEX), which holds what it gave.
 CREATE OR REPLACE FUNCTION public.zettlix_private_grams(sender text, folded text) RETURNS text[]
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
 SELECT ARRAY(SELECT sender OPERATOR(pg_catalog.||) pg_catalog.chr(31) OPERATOR(pg_catalog.||) g
