@@ -237,6 +237,9 @@ void measure(const char* engine, Session& session, const QString& user, int coun
 
     double withoutIndex = 0;
     double withIndex = 0;
+    // On the server only: private notes have an index of their own, by sender.
+    double privateWithout = 0;
+    double privateWith = 0;
     if (onServer) {
         // Into the same tables on the same server, set up without the search.
         const std::optional<DatabaseLocation> plain = benchPostgres("ZETTLIX_BENCH_PG_PLAIN");
@@ -260,6 +263,8 @@ FROM generate_series(%1, %2) g)")
                     .arg(std::min(count, first + Batch - 1)));
         withoutIndex = writeMs(without, user, false, 0);
         withIndex = writeMs(session, user, false, 1000);
+        privateWithout = writeMs(without, user, true, 2000);
+        privateWith = writeMs(session, user, true, 3000);
     } else {
         withoutIndex = writeMs(session, user, false, 0);
         const qint64 before = sql::singleValue(
@@ -277,13 +282,9 @@ FROM generate_series(%1, %2) g)")
     }
     report(name("a note written, with the index").constData(), withIndex, "ms", withoutIndex,
            "1.3");
-    if (onServer) {
-        // Private notes have an index of their own, by sender.
-        Session without(*benchPostgres("ZETTLIX_BENCH_PG_PLAIN"));
-        const double privateWithout = writeMs(without, user, true, 2000);
-        report(name("a private note written, with the index").constData(),
-               writeMs(session, user, true, 3000), "ms", privateWithout, "1.3");
-    }
+    if (onServer)
+        report(name("a private note written, with the index").constData(), privateWith, "ms",
+               privateWithout, "1.3");
     if (!onServer) {
         // The notes written above, queued by the write, as the search takes them in later.
         const qint64 queued = IndexBacklog::size(session);
