@@ -16,6 +16,7 @@
 #include "IndexBacklog.h"
 #include "NoteKey.h"
 #include "NoteSearch.h"
+#include "PartedSearch.h"
 #include "SearchIndex.h"
 #include "SearchTerms.h"
 #include "SqlHelpers.h"
@@ -193,6 +194,8 @@ Percentiles keyPresses(Session& session, const QString& user, TopicsModel& model
                        bool scan)
 {
     std::vector<double> times;
+    // As the window's search does: a large index in parts at once.
+    PartedSearch parted(session.location());
     for (const QString& word : Notes(0).typed()) {
         for (qsizetype length = 1; length <= word.size(); ++length) {
             const SearchTerms terms = SearchTerms::parse(word.left(length));
@@ -203,7 +206,7 @@ Percentiles keyPresses(Session& session, const QString& user, TopicsModel& model
             // As the window asks: the first notes found, and whether there are more.
             constexpr int Most = TreeSearch::MostShown + 1;
             const std::vector<quint64> keys = scan ? NoteSearch::scan(session, terms, user, Most)
-                                                   : NoteSearch::find(session, terms, user, Most);
+                                                   : parted.find(session, terms, user, Most);
             const double queried = double(clock.nsecsElapsed()) / 1e6;
             model.setFilter(TopicFilter::Keys(keys.begin(), keys.end()));
             if (qEnvironmentVariableIsSet("ZETTLIX_BENCH_KEYS"))

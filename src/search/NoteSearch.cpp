@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zettlix {
 
 using sql::onPostgres;
@@ -66,11 +68,18 @@ bool NoteSearch::indexable(const QString& term)
 }
 
 std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms,
-                                      const QString& user, std::optional<int> most)
+                                      const QString& user, std::optional<int> most,
+                                      const IndexPart& part)
 {
     if (terms.isEmpty())
         return {};
-    if (!SearchIndex::exists(session))
+    const bool hasIndex = SearchIndex::exists(session);
+    // Only SQLite's trigram table comes in parts; any other search is the first part's.
+    const bool byRows = hasIndex && !onPostgres(session) &&
+                        std::any_of(terms.terms().begin(), terms.terms().end(), &indexable);
+    if (!byRows && !part.queued)
+        return {};
+    if (!hasIndex)
         return scan(session, terms, user, most);
     if (onPostgres(session)) {
         // The server's function keeps to what this user may see, whoever calls it.
@@ -88,21 +97,25 @@ std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms
         return scan(session, terms, user, most);
     // Only while some are queued: the trigram table alone is the faster question.
     const bool queues = IndexBacklog::size(session) > 0;
+    const bool readsQueue = queues && part.queued;
     QString sql = QStringLiteral(
         R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
 FROM zettlix_search s JOIN zettlix_search_keys k ON k.id = s.rowid
 WHERE zettlix_search MATCH ? AND (k."Privat" = FALSE OR k."Absender" = ?))");
+    if (part.first != IndexPart().first || part.last != IndexPart().last)
+        sql += QStringLiteral(" AND s.rowid BETWEEN %1 AND %2").arg(part.first).arg(part.last);
     for (qsizetype i = 0; i < shortTerms.size(); ++i)
         sql += QStringLiteral(" AND instr(s.text, ?)");
     if (queues) {
         // Notes written since the table took them in are read as they are now, folded as
         // the table would hold them; what it holds of them is of before.
-        sql += QStringLiteral(
-                   R"( AND NOT EXISTS (SELECT 1 FROM zettlix_search_queue q WHERE %1)
-UNION ALL SELECT n."Zeitmarke", n."Absender", n."Betref"
-FROM zettlix_search_queue q CROSS JOIN notiz n ON %2 WHERE %3)")
-                   .arg(SearchIndex::sameKeySql(QStringLiteral("q"), QStringLiteral("k")),
-                        SearchIndex::sameKeySql(QStringLiteral("n"), QStringLiteral("q")), Visible);
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM zettlix_search_queue q WHERE %1)")
+                   .arg(SearchIndex::sameKeySql(QStringLiteral("q"), QStringLiteral("k")));
+    }
+    if (readsQueue) {
+        sql += QStringLiteral(R"( UNION ALL SELECT n."Zeitmarke", n."Absender", n."Betref"
+FROM zettlix_search_queue q CROSS JOIN notiz n ON %1 WHERE %2)")
+                   .arg(SearchIndex::sameKeySql(QStringLiteral("n"), QStringLiteral("q")), Visible);
         for (qsizetype i = 0; i < terms.terms().size(); ++i)
             sql += QStringLiteral(" AND instr(%1, ?)")
                        .arg(SearchIndex::indexedTextSql(QStringLiteral("n")));
@@ -117,7 +130,7 @@ FROM zettlix_search_queue q CROSS JOIN notiz n ON %2 WHERE %3)")
     query.addBindValue(user);
     for (const QString& term : shortTerms)
         query.addBindValue(term);
-    if (queues) {
+    if (readsQueue) {
         query.addBindValue(user);
         for (const QString& term : terms.terms())
             query.addBindValue(term);

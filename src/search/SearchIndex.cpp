@@ -163,6 +163,13 @@ bool SearchIndex::create(Session& session,
     return true;
 }
 
+qint64 SearchIndex::lastRow(Session& session)
+{
+    if (onPostgres(session) || !exists(session))
+        return 0;
+    return singleValue(session, QStringLiteral("SELECT max(id) FROM zettlix_search_keys"));
+}
+
 bool SearchIndex::makeQueue(Session& session)
 {
     // Asked before a transaction, which a user who may only read cannot begin.

@@ -29,6 +29,8 @@ public:
     // Makes an older Zettlix's index queue the notes written. False where there was none to
     // change.
     static bool makeQueue(Session& session);
+    // On SQLite, the highest number of a note's row in the trigram table; 0 without one.
+    static qint64 lastRow(Session& session);
 
     // The searched text of a note: subject, sender and text, each on a line of its own,
     // so that no term runs from one into the next; folded as the index folds it, or

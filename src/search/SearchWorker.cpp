@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "IndexBacklog.h"
 #include "NoteSearch.h"
+#include "PartedSearch.h"
 #include "SearchTerms.h"
 #include "Session.h"
 #include "SqlHelpers.h"
@@ -31,14 +32,20 @@ void SearchWorker::run(quint64 generation, const QString& typed)
             if (sql::onPostgres(*m_session))
                 m_session->execSql(QStringLiteral("SET statement_timeout = %1").arg(TimeoutMs));
             m_indexing = !sql::onPostgres(*m_session);
+            if (m_indexing && !m_parted)
+                m_parted = std::make_unique<PartedSearch>(m_location);
         }
+        const SearchTerms terms = SearchTerms::parse(typed);
         const std::vector<quint64> found =
-            NoteSearch::find(*m_session, SearchTerms::parse(typed), m_user, m_most);
+            m_parted ? m_parted->find(*m_session, terms, m_user, m_most)
+                     : NoteSearch::find(*m_session, terms, m_user, m_most);
         keys = QList<quint64>(found.begin(), found.end());
     } catch (const std::exception& e) {
         error = exceptionMessage(e);
         // Opened anew by the next search: the server may be back by then.
         m_session.reset();
+        if (m_parted)
+            m_parted->close();
     }
     Q_EMIT done(generation, typed, keys, error);
     indexSome();
@@ -65,6 +72,8 @@ void SearchWorker::indexSome()
 void SearchWorker::close()
 {
     m_session.reset();
+    if (m_parted)
+        m_parted->close();
     m_indexing = false;
 }
 

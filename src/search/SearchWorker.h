@@ -11,6 +11,7 @@
 
 namespace zettlix {
 
+class PartedSearch;
 class Session;
 
 // The searching side of BackgroundSearch, on its thread: runs a search unless a later one
@@ -45,6 +46,8 @@ private:
     const std::optional<int> m_most;
     const std::shared_ptr<const std::atomic<quint64>> m_latest;
     std::unique_ptr<Session> m_session;
+    // On SQLite, the threads that search a large index's other parts.
+    std::unique_ptr<PartedSearch> m_parted;
     // Whether the index takes notes in through this session: not where the user may not
     // write, nor after a failure, until the session is opened again.
     bool m_indexing = false;

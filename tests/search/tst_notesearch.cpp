@@ -1,6 +1,7 @@
 #include "IndexBacklog.h"
 #include "NoteKey.h"
 #include "NoteSearch.h"
+#include "PartedSearch.h"
 #include "SearchIndex.h"
 #include "SearchTerms.h"
 #include "SqlHelpers.h"
@@ -51,6 +52,8 @@ private:
 
     std::unique_ptr<TestDatabase> m_db;
     std::shared_ptr<Session> m_me;
+    // Three parts of a row or more, as a large index is searched.
+    std::unique_ptr<PartedSearch> m_parted;
     QHash<quint64, QString> m_subjects;
 };
 
@@ -75,6 +78,7 @@ void TestNoteSearch::init()
     if (TestDatabase::isPostgres())
         m_db->addMembers({Me, u"bert"_s});
     m_me = TestDatabase::isPostgres() ? m_db->openAs(Me) : m_db->open();
+    m_parted = std::make_unique<PartedSearch>(m_me->location(), 2, 1);
     // Written by another program (the sqlite3 shell, psql): the index holds them too.
     const struct
     {
@@ -110,6 +114,7 @@ void TestNoteSearch::init()
 
 void TestNoteSearch::cleanup()
 {
+    m_parted.reset();
     m_me.reset();
     m_db.reset();
     m_subjects.clear();
@@ -118,12 +123,17 @@ void TestNoteSearch::cleanup()
 QStringList TestNoteSearch::found(const QString& typed, bool scan) const
 {
     const SearchTerms terms = SearchTerms::parse(typed);
-    const std::vector<quint64> keys =
-        scan ? NoteSearch::scan(*m_me, terms, Me) : NoteSearch::find(*m_me, terms, Me);
-    QStringList subjects;
-    for (const quint64 key : keys)
-        subjects << m_subjects.value(key, u"?"_s);
-    subjects.sort();
+    const auto subjectsOf = [this](const std::vector<quint64>& keys) {
+        QStringList subjects;
+        for (const quint64 key : keys)
+            subjects << m_subjects.value(key, u"?"_s);
+        subjects.sort();
+        return subjects;
+    };
+    if (scan)
+        return subjectsOf(NoteSearch::scan(*m_me, terms, Me));
+    const QStringList subjects = subjectsOf(NoteSearch::find(*m_me, terms, Me));
+    [&] { QCOMPARE(subjectsOf(m_parted->find(*m_me, terms, Me)), subjects); }();
     return subjects;
 }
 
@@ -313,14 +323,15 @@ void TestNoteSearch::aSearchStopsAtMost()
         int most;
         std::size_t found;
     } cases[] = {{"carla", 2, 2}, {"anna", 1, 1}, {"anna", 2, 2}, {"anna", 3, 2}};
-    for (const auto& c : cases)
-        for (const bool scan : {false, true}) {
-            const SearchTerms terms = SearchTerms::parse(QString::fromUtf8(c.typed));
-            const std::vector<quint64> keys = scan ? NoteSearch::scan(*m_me, terms, Me, c.most)
-                                                   : NoteSearch::find(*m_me, terms, Me, c.most);
+    for (const auto& c : cases) {
+        const SearchTerms terms = SearchTerms::parse(QString::fromUtf8(c.typed));
+        for (const std::vector<quint64>& keys : {NoteSearch::find(*m_me, terms, Me, c.most),
+                                                 NoteSearch::scan(*m_me, terms, Me, c.most),
+                                                 m_parted->find(*m_me, terms, Me, c.most)}) {
             QCOMPARE(keys.size(), c.found);
             QCOMPARE(std::set<quint64>(keys.begin(), keys.end()).size(), c.found);
         }
+    }
 }
 
 // The server folds stored texts as the program folds what is typed.
