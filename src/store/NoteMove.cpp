@@ -16,6 +16,21 @@ void copyNote(const Dataset& from, Dataset& into)
     }
 }
 
+// Views of a dataset hear of the move once it is stored or undone: read inside the
+// transaction, they would hold its locks longer, and an error of theirs would reach the
+// user while the move goes on.
+class ViewsHeldBack
+{
+public:
+    explicit ViewsHeldBack(Dataset& dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~ViewsHeldBack() { m_dataset.enableControls(); }
+    ViewsHeldBack(const ViewsHeldBack&) = delete;
+    ViewsHeldBack& operator=(const ViewsHeldBack&) = delete;
+
+private:
+    Dataset& m_dataset;
+};
+
 } // namespace
 
 void moveNote(Dataset& from, Table& into)
@@ -24,6 +39,8 @@ void moveNote(Dataset& from, Table& into)
     // The note was gone already when it was shown.
     if (from.isEmpty())
         throw EDBEngineError::recordChanged();
+    const ViewsHeldBack fromViews(from);
+    const ViewsHeldBack intoViews(into);
     try {
         Session::Transaction transaction(session);
         session.noteWrites({from.baseTableName(), into.tableName()});

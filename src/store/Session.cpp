@@ -161,11 +161,12 @@ void Session::reconnectPatiently() const
         } catch (const EDBEngineError& e) {
             const bool unavailable = !e.errors().isEmpty() &&
                                      e.errors().front().errorCode == EngineErrorCode::Unavailable;
-            if (!unavailable || waited.elapsed() + pause > m_patienceMs) {
-                if (!unavailable)
-                    throw;
+            // An open transaction's work went with the connection: a server that comes
+            // back does not bring it back.
+            if (!unavailable || m_depth > 0)
+                throw;
+            if (waited.elapsed() + pause > m_patienceMs)
                 throw outage(e.message());
-            }
         }
         QThread::msleep(ulong(pause));
     }

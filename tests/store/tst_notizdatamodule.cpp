@@ -1,3 +1,4 @@
+#include "DatasetTableModel.h"
 #include "Errors.h"
 #include "NoteMove.h"
 #include "NotizDataModule.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void speichernTableCutsAndRefuses();
     void binIsLimitedToVisibleRowsAndRefusesEdits();
     void binListsNoTextsAndRestoresThemWhole();
+    void aMoveIsShownOnceItIsStored();
     void aNoteHoldsAtMostOneMegabyte();
 
 private:
@@ -261,6 +263,28 @@ void TestNotizDataModule::binListsNoTextsAndRestoresThemWhole()
     } catch (const EDBEngineError& e) {
         QCOMPARE(e.errors().front().errorCode, EngineErrorCode::RecordChanged);
     }
+}
+
+void TestNotizDataModule::aMoveIsShownOnceItIsStored()
+{
+    // The bin's grid reads the bin again when a move changed it: not inside the move's
+    // transaction, where its reading would hold the locks longer and its error would
+    // reach the user while the move goes on.
+    TNotizDataModule module(m_session, u"anna"_s);
+    DatasetTableModel grid(module.LoeschenDataSource);
+    QList<bool> readInTransaction;
+    connect(&grid, &QAbstractItemModel::modelReset, this,
+            [&] { readInTransaction << m_session->inTransaction(); });
+    module.NotizQuery.param(0).setAsString(u"Zebra"_s);
+    module.NotizQuery.param(1).setAsDateTime(Stamp);
+    module.NotizQuery.param(2).setAsString(u"anna"_s);
+    module.NotizQuery.open();
+    moveNote(module.NotizQuery, module.LoeschenTable);
+    QCOMPARE(grid.rowCount(), 1);
+    moveNote(module.LoeschenTable, module.SpeichernTable);
+    QCOMPARE(grid.rowCount(), 0);
+    QVERIFY(!readInTransaction.isEmpty());
+    QCOMPARE(readInTransaction.count(true), 0);
 }
 
 void TestNotizDataModule::aNoteHoldsAtMostOneMegabyte()

@@ -5,14 +5,31 @@
 #include "Session.h"
 #include "TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
+
+#include <optional>
 
 using namespace zettlix;
 using namespace Qt::StringLiterals;
 using test::PgProxy;
 using test::TestDatabase;
+
+namespace {
+
+std::optional<EDBEngineError> errorOf(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const EDBEngineError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 // The server restarts while the program runs: the command that meets the lost
 // connection fails with one clear error; the next command and the next foreign change
@@ -28,6 +45,7 @@ private Q_SLOTS:
     void idleProgramNoticesARestartByItself();
     void silentServerEndsInAMessage();
     void anOutageIsReportedOnce();
+    void aTransactionThatLostItsConnectionEndsAtOnce();
     void aCommitWhoseAnswerWasLostIsAskedAfter_data();
     void aCommitWhoseAnswerWasLostIsAskedAfter();
     void aTransactionACrashTookBackWasNotStored();
@@ -165,14 +183,6 @@ void TestReconnect::anOutageIsReportedOnce()
         TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), u"anna"_s,
                                 subject, false);
     };
-    const auto errorOf = [](const std::function<void()>& command) -> std::optional<EDBEngineError> {
-        try {
-            command();
-        } catch (const EDBEngineError& e) {
-            return e;
-        }
-        return std::nullopt;
-    };
     read();
     for (int outage = 0; outage < 2; ++outage) {
         proxy.cut(true);
@@ -191,6 +201,36 @@ void TestReconnect::anOutageIsReportedOnce()
         write(u"Danach %1"_s.arg(outage));
     }
     QCOMPARE(TestDatabase::count(*db.open(), u"notiz"_s), 2);
+}
+
+void TestReconnect::aTransactionThatLostItsConnectionEndsAtOnce()
+{
+    // A read inside a transaction met the loss, and its error was dealt with; the
+    // transaction's work went with the connection, so the server coming back cannot save
+    // it: the commit fails at once instead of waiting for the server.
+    TestDatabase db;
+    PgProxy proxy(qEnvironmentVariable("ZETTLIX_TEST_PGHOST"));
+    auto session = std::make_shared<Session>(throughProxy(db, proxy));
+    std::optional<EDBEngineError> commitError;
+    QElapsedTimer committing;
+    {
+        Session::Transaction transaction(*session);
+        session->noteWrite(u"notiz"_s);
+        proxy.cut(true);
+        const auto readError = errorOf([&] { session->changeCount(u"notiz"_s); });
+        QVERIFY(readError);
+        QVERIFY(!readError->repeatsOutage());
+        committing.start();
+        commitError = errorOf([&] { transaction.commit(); });
+    }
+    QVERIFY(commitError);
+    QCOMPARE(commitError->errors().front().errorCode, EngineErrorCode::Unavailable);
+    QVERIFY(commitError->repeatsOutage());
+    QVERIFY2(committing.elapsed() < Session::OutagePatienceMs / 2,
+             qPrintable(u"the commit waited %1 ms"_s.arg(committing.elapsed())));
+    // The next command connects again.
+    proxy.accept();
+    QCOMPARE(session->changeCount(u"notiz"_s), 0);
 }
 
 void TestReconnect::aCommitWhoseAnswerWasLostIsAskedAfter_data()
