@@ -53,3 +53,51 @@ pg_stop() {
     rm -rf "$ZETTLIX_PG_DIR"
     ZETTLIX_PG_DIR=
 }
+
+# A second server that follows the first (ZETTLIX_PG_DIR) as a synchronous standby: a
+# commit is acknowledged once the standby has it. Exports ZETTLIX_PG_STANDBY_DIR.
+pg_start_standby() {
+    local bin
+    bin=$(pg_bin)
+    ZETTLIX_PG_STANDBY_DIR=$(mktemp -d /tmp/zettlix-pg.XXXXXX)
+    [[ $(id -u) == 0 ]] && chown postgres: "$ZETTLIX_PG_STANDBY_DIR"
+    # The primary waits for the standby from now on; the setting is given to the primary
+    # alone, not written into its files, or the standby would copy it and wait for a
+    # standby of its own once promoted.
+    pg_as_owner "'$bin/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m fast -w restart \
+        -o \"-k '$ZETTLIX_PG_DIR' -c listen_addresses='' -c fsync=off \
+        -c synchronous_standby_names='*'\" >/dev/null &&
+        '$bin/pg_basebackup' -h '$ZETTLIX_PG_DIR' -U postgres -D '$ZETTLIX_PG_STANDBY_DIR/data' \
+        -R -X stream >'$ZETTLIX_PG_STANDBY_DIR/basebackup.log' 2>&1 &&
+        '$bin/pg_ctl' -D '$ZETTLIX_PG_STANDBY_DIR/data' -l '$ZETTLIX_PG_STANDBY_DIR/server.log' -w \
+        -o \"-k '$ZETTLIX_PG_STANDBY_DIR' -c listen_addresses='' -c fsync=off\" start >/dev/null" || {
+        echo "zettlix: the standby server did not start:" >&2
+        cat "$ZETTLIX_PG_STANDBY_DIR"/*.log >&2
+        return 1
+    }
+    # Ready once the primary counts it as its synchronous standby.
+    local tries
+    for ((tries = 0; tries < 300; ++tries)); do
+        [[ $(psql -X -h "$ZETTLIX_PG_DIR" -U postgres -d postgres -Atc \
+            "SELECT count(*) FROM pg_stat_replication WHERE sync_state = 'sync'") == 1 ]] && break
+        sleep 0.1
+    done
+    export ZETTLIX_PG_STANDBY_DIR
+}
+
+# The primary dies at once, as a machine that lost its power; the standby is promoted
+# and accepts writes when this returns.
+pg_fail_over() {
+    local pid
+    pid=$(head -n 1 "$ZETTLIX_PG_DIR/data/postmaster.pid")
+    pkill -KILL -P "$pid" 2>/dev/null
+    kill -KILL "$pid"
+    pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_STANDBY_DIR/data' -w promote" >/dev/null
+}
+
+pg_stop_standby() {
+    [[ -n ${ZETTLIX_PG_STANDBY_DIR:-} ]] || return 0
+    pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_STANDBY_DIR/data' -m fast -w stop" >/dev/null 2>&1
+    rm -rf "$ZETTLIX_PG_STANDBY_DIR"
+    ZETTLIX_PG_STANDBY_DIR=
+}

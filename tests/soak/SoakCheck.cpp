@@ -253,6 +253,29 @@ Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double 
     return f;
 }
 
+double secondsToStoreAgain(const QList<WorkerLog>& logs, qint64 promotedAt, QStringList& findings)
+{
+    QMap<int, qint64> storedAgain; // worker, end of its first note stored after it
+    QSet<int> running;
+    for (const WorkerLog& log : logs) {
+        if (log.ready < promotedAt && log.stopped > promotedAt)
+            running.insert(log.worker);
+        for (const Command& command : log.commands)
+            if (command.ok() && changesNotes(command) && command.end > promotedAt &&
+                (!storedAgain.contains(log.worker) || command.end < storedAgain[log.worker]))
+                storedAgain[log.worker] = command.end;
+    }
+    qint64 slowest = 0;
+    for (int worker : std::as_const(running)) {
+        if (!storedAgain.contains(worker)) {
+            findings << QStringLiteral("worker %1 stored no note after the promotion").arg(worker);
+            continue;
+        }
+        slowest = std::max(slowest, storedAgain[worker] - promotedAt);
+    }
+    return double(slowest) / double(Second);
+}
+
 QString table(const QString& title, const Figures& f)
 {
     QString out = title + u'\n';
@@ -280,6 +303,9 @@ QString table(const QString& title, const Figures& f)
     line(QStringLiteral("unclear errors"), QString::number(f.unclearErrors));
     line(QStringLiteral("boxes of a lost connection"), QString::number(f.outageBoxes));
     line(QStringLiteral("  beyond one per outage and worker"), QString::number(f.extraOutageBoxes));
+    if (f.failoverSeconds >= 0)
+        line(QStringLiteral("seconds from promotion to all storing"),
+             QString::number(f.failoverSeconds, 'f', 2));
     line(QStringLiteral("journal: entries at the end"), QString::number(f.journal.entries));
     line(QStringLiteral("  older than 30 days, of %1 seeded").arg(f.journal.seededOld),
          QString::number(f.journal.oldLeft));

@@ -49,6 +49,9 @@ struct Figures
     int extraOutageBoxes = 0;
     QMap<QString, int> errorMessages;
     JournalFigures journal;
+    // From the standby's promotion until every program stored its next note; below
+    // zero without a failover.
+    double failoverSeconds = -1;
     QStringList findings; // one line per fault found, for the log
 
     bool clean() const;
@@ -58,6 +61,10 @@ struct Figures
 // outages: how often the server went away during the run.
 Figures check(const QList<WorkerLog>& logs, const QList<FinalRow>& rows, double seconds,
               int outages);
+
+// Seconds from a promotion at promotedAt until every worker that ran then had stored a
+// note again; a worker that stored none is a finding.
+double secondsToStoreAgain(const QList<WorkerLog>& logs, qint64 promotedAt, QStringList& findings);
 
 // The table of figures, as the soak prints it.
 QString table(const QString& title, const Figures& figures);

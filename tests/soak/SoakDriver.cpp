@@ -118,12 +118,20 @@ void SoakDriver::removeUsers()
         QProcess::execute(QStringLiteral("groupdel"), {m_group});
 }
 
+QString SoakDriver::servers() const
+{
+    if (m_options.standbyHost.isEmpty())
+        return QStringLiteral("host=%1").arg(m_options.pgHost);
+    return QStringLiteral("host=%1,%2 target_session_attrs=read-write")
+        .arg(m_options.pgHost, m_options.standbyHost);
+}
+
 void SoakDriver::adminSql(const QString& database, const QString& sql) const
 {
     runOrDie(QStringLiteral("psql"),
              {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), m_options.pgHost,
-              QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database,
+              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"),
+              QStringLiteral("%1 dbname=%2 user=postgres").arg(servers(), database),
               QStringLiteral("-c"), sql});
 }
 
@@ -151,7 +159,9 @@ void SoakDriver::makeDatabase()
              {QStringLiteral(ZETTLIX_PG_SETUP), m_database, QStringLiteral("-h"), m_options.pgHost,
               QStringLiteral("-U"), QStringLiteral("postgres")});
     if (root()) {
-        ::chmod(QFile::encodeName(m_options.pgHost).constData(), 0755);
+        for (const QString& folder : {m_options.pgHost, m_options.standbyHost})
+            if (!folder.isEmpty())
+                ::chmod(QFile::encodeName(folder).constData(), 0755);
         for (const Slot& slot : m_slots)
             adminSql(
                 QStringLiteral("postgres"),
@@ -161,24 +171,22 @@ void SoakDriver::makeDatabase()
 
 void SoakDriver::dropDatabase()
 {
+    const QString server = servers() + QStringLiteral(" dbname=postgres user=postgres");
     QProcess::execute(QStringLiteral("psql"),
-                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                       m_options.pgHost, QStringLiteral("-U"), QStringLiteral("postgres"),
-                       QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-c"),
+                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), server,
+                       QStringLiteral("-c"),
                        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database)});
     if (root())
         for (const Slot& slot : m_slots)
             QProcess::execute(QStringLiteral("psql"),
-                              {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                               m_options.pgHost, QStringLiteral("-U"), QStringLiteral("postgres"),
-                               QStringLiteral("-d"), QStringLiteral("postgres"),
-                               QStringLiteral("-c"),
+                              {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"),
+                               server, QStringLiteral("-c"),
                                QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(slot.user)});
 }
 
 QString SoakDriver::connection(const Slot& slot) const
 {
-    return QStringLiteral("host=%1 dbname=%2 user=%3").arg(m_options.pgHost, m_database, slot.user);
+    return QStringLiteral("%1 dbname=%2 user=%3").arg(servers(), m_database, slot.user);
 }
 
 void SoakDriver::prepareHome(Slot& slot)
@@ -254,6 +262,17 @@ void SoakDriver::restartServer(const QString& mode)
                   .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), m_options.pgHost, mode)});
 }
 
+void SoakDriver::failOver()
+{
+    runOrDie(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("source '%1' && ZETTLIX_PG_DIR='%2' ZETTLIX_PG_STANDBY_DIR='%3' "
+                        "pg_fail_over")
+             .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), m_options.pgHost, m_options.standbyHost)});
+    m_promotedAt = now();
+}
+
 void SoakDriver::readOnlySpell(bool on)
 {
     if (m_options.engine == u"sqlite") {
@@ -291,6 +310,8 @@ void SoakDriver::injectFaults(qint64 end)
         plan.append({at(0.3), QStringLiteral("restart fast")});
         plan.append({at(0.65), QStringLiteral("restart immediate")});
     }
+    if (m_options.faults.contains(QStringLiteral("failover")) && !m_options.standbyHost.isEmpty())
+        plan.append({at(0.4), QStringLiteral("failover")});
     if (m_options.faults.contains(QStringLiteral("readonly"))) {
         plan.append({at(0.5), QStringLiteral("readonly on")});
         plan.append({at(0.5) + Second / 2, QStringLiteral("kill")});
@@ -307,6 +328,8 @@ void SoakDriver::injectFaults(qint64 end)
             kill(slot);
             QThread::msleep(300);
             start(slot);
+        } else if (fault.what == u"failover") {
+            failOver();
         } else if (fault.what.startsWith(u"restart")) {
             restartServer(fault.what.section(u' ', 1));
         } else {
@@ -326,7 +349,7 @@ DatabaseLocation SoakDriver::adminLocation() const
     } else {
         location.kind = DatabaseLocation::Kind::Postgres;
         location.connection =
-            QStringLiteral("host=%1 dbname=%2 user=postgres").arg(m_options.pgHost, m_database);
+            QStringLiteral("%1 dbname=%2 user=postgres").arg(servers(), m_database);
         location.expectedUser = QStringLiteral("postgres");
     }
     return location;
@@ -414,11 +437,13 @@ int SoakDriver::run()
     for (std::size_t i = 0; i < m_slots.size(); ++i)
         for (const auto& [path, killedAt] : std::as_const(m_slots[i].logs))
             logs.append(readLog(path, int(i), killedAt));
-    const int outages =
-        m_options.faults.contains(QStringLiteral("restart")) && m_options.engine == u"postgresql"
-            ? 2
-            : 0;
+    int outages = 0;
+    if (m_options.engine == u"postgresql")
+        outages =
+            (m_options.faults.contains(QStringLiteral("restart")) ? 2 : 0) + (m_promotedAt ? 1 : 0);
     Figures figures = check(logs, finalRows(), double(m_options.seconds), outages);
+    if (m_promotedAt)
+        figures.failoverSeconds = secondsToStoreAgain(logs, m_promotedAt, figures.findings);
     figures.journal = journalFigures();
     const QString faults = m_options.faults.isEmpty()
                                ? QStringLiteral("none")

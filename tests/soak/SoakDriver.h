@@ -18,8 +18,9 @@ struct DriverOptions
     QString engine = QStringLiteral("sqlite"); // or "postgresql"
     int processes = 8;
     int seconds = 60;
-    QSet<QString> faults; // "kill", "restart", "readonly"
+    QSet<QString> faults; // "kill", "restart", "readonly", "failover"
     QString pgHost;       // the socket folder of a server this user may administer
+    QString standbyHost;  // the socket folder of its synchronous standby, for "failover"
     QString program;      // this executable
     quint32 seed = 1;
 };
@@ -62,6 +63,10 @@ private:
     void injectFaults(qint64 end);
     void restartServer(const QString& mode);
     void readOnlySpell(bool on);
+    void failOver();
+    // The servers, as libpq takes them: the standby too, where there is one, and then
+    // only the one that accepts writes.
+    QString servers() const;
     DatabaseLocation adminLocation() const;
     QList<FinalRow> finalRows() const;
     void seedOldJournal() const;
@@ -75,6 +80,7 @@ private:
     QString m_group;
     QString m_database; // PostgreSQL
     QString m_dbPath;   // SQLite
+    qint64 m_promotedAt = 0;
     std::vector<Slot> m_slots;
 };
 

@@ -71,23 +71,25 @@ QString idOf(const QModelIndex& node)
     return record ? soak::idOf(record->Betref, record->Absender) : QString();
 }
 
-// The notes and bin rows that hold a text: their keys, "time sender subject".
+// The notes and bin rows that hold a text: their keys, "time sender subject". One
+// statement, one state of both tables: a note moved to the bin between two reads would
+// be found twice.
 QStringList notesHolding(const QString& token)
 {
     Session& session = NotizDataModule->SpeichernTable.session();
+    QSqlQuery query = session.prepare(QStringLiteral(
+        R"(SELECT CAST("Zeitmarke" AS TEXT), "Absender", "Betref" FROM notiz WHERE "Notiz" LIKE ?
+           UNION ALL
+           SELECT CAST("Zeitmarke" AS TEXT), "Absender", "Betref" FROM no_loe WHERE "Notiz" LIKE ?)"));
+    const QString pattern = u'%' + token + u'%';
+    query.addBindValue(pattern);
+    query.addBindValue(pattern);
+    session.exec(query);
     QStringList keys;
-    for (const char* table : {"notiz", "no_loe"}) {
-        QSqlQuery query = session.prepare(
-            QStringLiteral(
-                R"(SELECT CAST("Zeitmarke" AS TEXT), "Absender", "Betref" FROM %1 WHERE "Notiz" LIKE ?)")
-                .arg(QLatin1String(table)));
-        query.addBindValue(u'%' + token + u'%');
-        session.exec(query);
-        while (query.next())
-            keys << QStringLiteral("%1 %2 %3")
-                        .arg(query.value(0).toString().left(19), query.value(1).toString(),
-                             query.value(2).toString());
-    }
+    while (query.next())
+        keys << QStringLiteral("%1 %2 %3")
+                    .arg(query.value(0).toString().left(19), query.value(1).toString(),
+                         query.value(2).toString());
     return keys;
 }
 
