@@ -5,6 +5,12 @@ pg_bin() {
     ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1
 }
 
+# The server's options: its socket in its folder, no TCP; no flushes to the disk unless
+# ZETTLIX_PG_FSYNC=on (what a benchmark of flushing needs).
+pg_options() {
+    echo "-k '$1' -c listen_addresses='' -c fsync=${ZETTLIX_PG_FSYNC:-off}"
+}
+
 # As root the server runs as the postgres user; otherwise as the caller.
 pg_as_owner() {
     if [[ $(id -u) == 0 ]]; then
@@ -25,7 +31,7 @@ pg_start() {
     pg_as_owner "'$bin/initdb' -D '$ZETTLIX_PG_DIR/data' -A trust -U postgres --no-sync -E UTF8 \
         --locale=C.UTF-8 >'$ZETTLIX_PG_DIR/initdb.log' 2>&1 &&
         '$bin/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -l '$ZETTLIX_PG_DIR/server.log' -w \
-        -o \"-k '$ZETTLIX_PG_DIR' -c listen_addresses='' -c fsync=off\" start >/dev/null" || {
+        -o \"$(pg_options "$ZETTLIX_PG_DIR")\" start >/dev/null" || {
         echo "zettlix: the test PostgreSQL server did not start:" >&2
         cat "$ZETTLIX_PG_DIR"/*.log >&2
         return 1
@@ -44,7 +50,7 @@ pg_start() {
 # is dropped.
 pg_restart() {
     pg_as_owner "'$(pg_bin)/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m ${1:-fast} -w restart \
-        -o \"-k '$ZETTLIX_PG_DIR' -c listen_addresses='' -c fsync=off\" >/dev/null"
+        -o \"$(pg_options "$ZETTLIX_PG_DIR")\" >/dev/null"
 }
 
 pg_stop() {
@@ -65,12 +71,11 @@ pg_start_standby() {
     # alone, not written into its files, or the standby would copy it and wait for a
     # standby of its own once promoted.
     pg_as_owner "'$bin/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -m fast -w restart \
-        -o \"-k '$ZETTLIX_PG_DIR' -c listen_addresses='' -c fsync=off \
-        -c synchronous_standby_names='*'\" >/dev/null &&
+        -o \"$(pg_options "$ZETTLIX_PG_DIR") -c synchronous_standby_names='*'\" >/dev/null &&
         '$bin/pg_basebackup' -h '$ZETTLIX_PG_DIR' -U postgres -D '$ZETTLIX_PG_STANDBY_DIR/data' \
         -R -X stream >'$ZETTLIX_PG_STANDBY_DIR/basebackup.log' 2>&1 &&
         '$bin/pg_ctl' -D '$ZETTLIX_PG_STANDBY_DIR/data' -l '$ZETTLIX_PG_STANDBY_DIR/server.log' -w \
-        -o \"-k '$ZETTLIX_PG_STANDBY_DIR' -c listen_addresses='' -c fsync=off\" start >/dev/null" || {
+        -o \"$(pg_options "$ZETTLIX_PG_STANDBY_DIR")\" start >/dev/null" || {
         echo "zettlix: the standby server did not start:" >&2
         cat "$ZETTLIX_PG_STANDBY_DIR"/*.log >&2
         return 1

@@ -186,6 +186,11 @@ void SoakDriver::dropDatabase()
 
 QString SoakDriver::connection(const Slot& slot) const
 {
+    // Both of libpq's forms name the servers: every other worker has the URI.
+    const bool uri = !m_options.standbyHost.isEmpty() && (&slot - m_slots.data()) % 2 == 1;
+    if (uri)
+        return QStringLiteral("postgresql:///%1?host=%2,%3&user=%4&target_session_attrs=read-write")
+            .arg(m_database, m_options.pgHost, m_options.standbyHost, slot.user);
     return QStringLiteral("%1 dbname=%2 user=%3").arg(servers(), m_database, slot.user);
 }
 
