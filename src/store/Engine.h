@@ -112,8 +112,8 @@ public:
     }
     // What identifies the open write transaction after its connection is gone (a single
     // value), and the statement that tells, given it, whether the transaction committed:
-    // "committed", "aborted", or anything else while that is not known yet. Empty where
-    // a commit cannot be lost on the way.
+    // "committed", "aborted", "unknown" where that can no longer be told, or anything
+    // else while it is not known yet. Empty where a commit cannot be lost on the way.
     virtual QString transactionTokenSql() const { return {}; }
     virtual QString transactionStatusSql() const { return {}; }
     // Cheap: may another session have committed since the last call? True when unsure.

@@ -55,18 +55,30 @@ public:
             .arg(column);
     }
     bool connectionBroken(Session& session) const override;
+    // The transaction's number, and when the server that gave it started.
     QString transactionTokenSql() const override
     {
-        return QStringLiteral("SELECT CAST(pg_catalog.pg_current_xact_id() AS text)");
+        return QStringLiteral("SELECT CAST(pg_catalog.pg_current_xact_id() AS text) || ' ' || "
+                              "CAST(EXTRACT(epoch FROM pg_catalog.pg_postmaster_start_time()) "
+                              "AS text)");
     }
     // A number the server has not given yet belongs to a transaction that a crash took
-    // back before it was stored; the server would refuse to be asked of it.
+    // back before it was stored; the server would refuse to be asked of it. A server that
+    // started anew since (after a crash, or a standby promoted in its place) may have
+    // given the number of a transaction it never had to another one, which committed: a
+    // commit told there proves nothing.
     QString transactionStatusSql() const override
     {
         return QStringLiteral(
             "SELECT CASE WHEN t.id >= "
             "pg_catalog.pg_snapshot_xmax(pg_catalog.pg_current_snapshot()) THEN 'aborted' "
-            "ELSE pg_catalog.pg_xact_status(t.id) END FROM (SELECT CAST(? AS xid8) AS id) t");
+            "WHEN pg_catalog.pg_xact_status(t.id) = 'committed' AND t.started <> "
+            "CAST(EXTRACT(epoch FROM pg_catalog.pg_postmaster_start_time()) AS text) "
+            "THEN 'unknown' "
+            "ELSE pg_catalog.pg_xact_status(t.id) END "
+            "FROM (SELECT CAST(pg_catalog.split_part(k.token, ' ', 1) AS xid8) AS id, "
+            "pg_catalog.split_part(k.token, ' ', 2) AS started "
+            "FROM (SELECT CAST(? AS text) AS token) k) t");
     }
     bool othersMayHaveCommitted(Session& session) override;
     bool changeHinted(Session& session) override;

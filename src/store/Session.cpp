@@ -396,6 +396,13 @@ void Session::settleLostCommit(const QString& token)
             const QString status = query.next() ? query.value(0).toString() : QString();
             if (status == u"committed")
                 return;
+            if (status == u"unknown")
+                throw outage(QStringLiteral("The connection to %1 was lost while the change was "
+                                            "being stored, and the server has started anew "
+                                            "since, or another has taken its place: whether the "
+                                            "change was stored cannot be told; look whether it "
+                                            "is there")
+                                 .arg(m_location.describe()));
             if (status != u"in progress")
                 throw outage(QStringLiteral("The connection to %1 was lost before the change "
                                             "was stored; nothing was written")

@@ -6,9 +6,11 @@
 #include "TestDatabase.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void aCommitWhoseAnswerWasLostIsAskedAfter_data();
     void aCommitWhoseAnswerWasLostIsAskedAfter();
     void aTransactionACrashTookBackWasNotStored();
+    void aCommitLostInACrashIsNotTakenForAnother();
 
 private:
     // The test database reached through the proxy, with a module on it.
@@ -286,6 +289,58 @@ void TestReconnect::aTransactionACrashTookBackWasNotStored()
     session->exec(query);
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), u"aborted"_s);
+}
+
+// The server crashes while a COMMIT is on its way: the transaction's work was never
+// written to the disk, so the server, started again, gives its number to the next
+// transaction, which commits. Asked after, that number reads as committed: the lost
+// save must not be reported as stored.
+void TestReconnect::aCommitLostInACrashIsNotTakenForAnother()
+{
+    TestDatabase db;
+    PgProxy proxy(qEnvironmentVariable("ZETTLIX_TEST_PGHOST"));
+    auto session = std::make_shared<Session>(throughProxy(db, proxy));
+    TNotizDataModule module(session, u"anna"_s);
+    // The server writes a transaction's work to the disk at its commit, or when its WAL
+    // writer comes round (every 200 ms): held off here, so that the crash takes all of it.
+    const auto reset = qScopeGuard([&] {
+        db.runForeignSql(u"ALTER SYSTEM RESET wal_writer_delay"_s);
+        db.runForeignSql(u"SELECT pg_reload_conf()"_s);
+    });
+    db.runForeignSql(u"ALTER SYSTEM SET wal_writer_delay = '10s'"_s);
+    db.runForeignSql(u"SELECT pg_reload_conf()"_s);
+    proxy.setCommit(PgProxy::Commit::Hold);
+    std::unique_ptr<QThread> crash(QThread::create([&] {
+        while (!proxy.held())
+            QThread::msleep(10);
+        // Nobody reaches the server through the proxy until others have written.
+        proxy.refuse();
+        TestDatabase::restartServer(u"immediate"_s);
+        for (int i = 0; i < 2; ++i)
+            db.runForeignSql(
+                uR"(INSERT INTO notiz VALUES ('2026-12-16 11:00:0%1', 'bert', 'Danach', NULL, FALSE))"_s
+                    .arg(i));
+        proxy.setCommit(PgProxy::Commit::Pass);
+        proxy.accept();
+    }));
+    crash->start();
+    QString error;
+    try {
+        TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), u"anna"_s,
+                                u"Unterwegs"_s, false);
+    } catch (const EDBEngineError& e) {
+        error = e.message();
+    }
+    crash->wait();
+    auto check = db.open();
+    QSqlQuery stored =
+        check->prepare(u"SELECT count(*) FROM notiz WHERE \"Betref\" = 'Unterwegs'"_s);
+    check->exec(stored);
+    QVERIFY(stored.next());
+    if (stored.value(0).toInt() == 0)
+        QVERIFY2(!error.isEmpty(), "a save the crash took back was reported as stored");
+    else
+        QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestReconnect)

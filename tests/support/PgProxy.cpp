@@ -25,8 +25,9 @@ struct Link
 class Worker : public QObject
 {
 public:
-    Worker(QString socketPath, std::atomic<bool>& refusing, std::atomic<PgProxy::Commit>& commit)
-        : m_socketPath(std::move(socketPath)), m_refusing(refusing), m_commit(commit)
+    Worker(QString socketPath, std::atomic<bool>& refusing, std::atomic<PgProxy::Commit>& commit,
+           std::atomic<bool>& held)
+        : m_socketPath(std::move(socketPath)), m_refusing(refusing), m_commit(commit), m_held(held)
     {}
 
     quint16 listen()
@@ -84,6 +85,12 @@ private:
             drop(link);
             return;
         }
+        if (commit >= 0 && mode == PgProxy::Commit::Hold) {
+            link->server->write(data.left(commit));
+            link->server->flush();
+            m_held = true;
+            return;
+        }
         if (commit >= 0 && mode == PgProxy::Commit::LoseAnswer)
             link->answerLost = true;
         link->server->write(data);
@@ -110,6 +117,7 @@ private:
     QString m_socketPath;
     std::atomic<bool>& m_refusing;
     std::atomic<PgProxy::Commit>& m_commit;
+    std::atomic<bool>& m_held;
     QTcpServer* m_listener = nullptr;
     std::list<std::shared_ptr<Link>> m_links;
 };
@@ -119,7 +127,7 @@ private:
 PgProxy::PgProxy(const QString& socketFolder)
 {
     auto* worker =
-        new Worker(socketFolder + QStringLiteral("/.s.PGSQL.5432"), m_refusing, m_commit);
+        new Worker(socketFolder + QStringLiteral("/.s.PGSQL.5432"), m_refusing, m_commit, m_held);
     worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
     m_worker = worker;

@@ -23,6 +23,7 @@ public:
         Pass,
         LoseAnswer, // the server commits; the client hears nothing
         Lose,       // the server never hears of it
+        Hold,       // the COMMIT waits in the proxy, the connection open, for ever
     };
 
     explicit PgProxy(const QString& socketFolder);
@@ -34,7 +35,11 @@ public:
     // Closes every connection, and while refusing closes new ones at once.
     void cut(bool refuseNew);
     void accept() { m_refusing = false; }
+    // New connections are closed at once; those there stay.
+    void refuse() { m_refusing = true; }
     void setCommit(Commit commit) { m_commit = commit; }
+    // Whether a COMMIT has been held.
+    bool held() const { return m_held; }
 
 private:
     QThread m_thread;
@@ -42,6 +47,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_refusing = false;
     std::atomic<Commit> m_commit = Commit::Pass;
+    std::atomic<bool> m_held = false;
 };
 
 } // namespace zettlix::test
