@@ -31,6 +31,16 @@ std::optional<EDBEngineError> errorOf(const std::function<void()>& command)
     return std::nullopt;
 }
 
+// The message of saving a new note of anna's, empty when it was stored.
+QString errorOfSaving(TNotizDataModule& module, const QString& subject)
+{
+    const auto error = errorOf([&] {
+        TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), u"anna"_s,
+                                subject, false);
+    });
+    return error ? error->message() : QString();
+}
+
 } // namespace
 
 // The server restarts while the program runs: the command that meets the lost
@@ -253,13 +263,7 @@ void TestReconnect::aCommitWhoseAnswerWasLostIsAskedAfter()
     auto session = std::make_shared<Session>(throughProxy(db, proxy));
     TNotizDataModule module(session, u"anna"_s);
     proxy.setCommit(PgProxy::Commit(commit));
-    QString error;
-    try {
-        TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), u"anna"_s,
-                                u"Unterwegs"_s, false);
-    } catch (const EDBEngineError& e) {
-        error = e.message();
-    }
+    const QString error = errorOfSaving(module, u"Unterwegs"_s);
     proxy.setCommit(PgProxy::Commit::Pass);
     QCOMPARE(TestDatabase::count(*db.open(), u"notiz"_s), stored ? 1 : 0);
     if (stored)
@@ -324,13 +328,7 @@ void TestReconnect::aCommitLostInACrashIsNotTakenForAnother()
         proxy.accept();
     }));
     crash->start();
-    QString error;
-    try {
-        TestDatabase::writeNote(module, QDateTime(QDate(2026, 12, 16), QTime(10, 0)), u"anna"_s,
-                                u"Unterwegs"_s, false);
-    } catch (const EDBEngineError& e) {
-        error = e.message();
-    }
+    const QString error = errorOfSaving(module, u"Unterwegs"_s);
     crash->wait();
     auto check = db.open();
     QSqlQuery stored =
