@@ -11,6 +11,18 @@ pg_options() {
     echo "-k '$1' -c listen_addresses='' -c fsync=${ZETTLIX_PG_FSYNC:-off}"
 }
 
+# The command that starts the server of a folder, for pg_as_owner.
+pg_ctl_start() {
+    echo "'$(pg_bin)/pg_ctl' -D '$1/data' -l '$1/server.log' -w -o \"$(pg_options "$1")\" start >/dev/null"
+}
+
+# Says why the server of a folder did not start.
+pg_did_not_start() {
+    echo "zettlix: the $2 did not start:" >&2
+    cat "$1"/*.log >&2
+    return 1
+}
+
 # As root the server runs as the postgres user; otherwise as the caller.
 pg_as_owner() {
     if [[ $(id -u) == 0 ]]; then
@@ -29,13 +41,8 @@ pg_start() {
     ZETTLIX_PG_DIR=$(mktemp -d /tmp/zettlix-pg.XXXXXX)
     [[ $(id -u) == 0 ]] && chown postgres: "$ZETTLIX_PG_DIR"
     pg_as_owner "'$bin/initdb' -D '$ZETTLIX_PG_DIR/data' -A trust -U postgres --no-sync -E UTF8 \
-        --locale=C.UTF-8 >'$ZETTLIX_PG_DIR/initdb.log' 2>&1 &&
-        '$bin/pg_ctl' -D '$ZETTLIX_PG_DIR/data' -l '$ZETTLIX_PG_DIR/server.log' -w \
-        -o \"$(pg_options "$ZETTLIX_PG_DIR")\" start >/dev/null" || {
-        echo "zettlix: the test PostgreSQL server did not start:" >&2
-        cat "$ZETTLIX_PG_DIR"/*.log >&2
-        return 1
-    }
+        --locale=C.UTF-8 >'$ZETTLIX_PG_DIR/initdb.log' 2>&1 && $(pg_ctl_start "$ZETTLIX_PG_DIR")" ||
+        pg_did_not_start "$ZETTLIX_PG_DIR" "test PostgreSQL server" || return 1
     local me
     me=$(id -un)
     [[ $me == postgres ]] ||
@@ -74,12 +81,8 @@ pg_start_standby() {
         -o \"$(pg_options "$ZETTLIX_PG_DIR") -c synchronous_standby_names='*'\" >/dev/null &&
         '$bin/pg_basebackup' -h '$ZETTLIX_PG_DIR' -U postgres -D '$ZETTLIX_PG_STANDBY_DIR/data' \
         -R -X stream >'$ZETTLIX_PG_STANDBY_DIR/basebackup.log' 2>&1 &&
-        '$bin/pg_ctl' -D '$ZETTLIX_PG_STANDBY_DIR/data' -l '$ZETTLIX_PG_STANDBY_DIR/server.log' -w \
-        -o \"$(pg_options "$ZETTLIX_PG_STANDBY_DIR")\" start >/dev/null" || {
-        echo "zettlix: the standby server did not start:" >&2
-        cat "$ZETTLIX_PG_STANDBY_DIR"/*.log >&2
-        return 1
-    }
+        $(pg_ctl_start "$ZETTLIX_PG_STANDBY_DIR")" ||
+        pg_did_not_start "$ZETTLIX_PG_STANDBY_DIR" "standby server" || return 1
     # Ready once the primary counts it as its synchronous standby.
     local tries
     for ((tries = 0; tries < 300; ++tries)); do

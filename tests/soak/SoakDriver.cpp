@@ -171,17 +171,17 @@ void SoakDriver::makeDatabase()
 
 void SoakDriver::dropDatabase()
 {
-    const QString server = servers() + QStringLiteral(" dbname=postgres user=postgres");
-    QProcess::execute(QStringLiteral("psql"),
-                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), server,
-                       QStringLiteral("-c"),
-                       QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database)});
+    // Whatever is left of the run goes; a failure here leaves it, and says so on stderr.
+    const auto drop = [server = servers() + QStringLiteral(" dbname=postgres user=postgres")](
+                          const QString& sql) {
+        QProcess::execute(QStringLiteral("psql"),
+                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), server,
+                           QStringLiteral("-c"), sql});
+    };
+    drop(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
     if (root())
         for (const Slot& slot : m_slots)
-            QProcess::execute(QStringLiteral("psql"),
-                              {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"),
-                               server, QStringLiteral("-c"),
-                               QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(slot.user)});
+            drop(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(slot.user));
 }
 
 QString SoakDriver::connection(const Slot& slot) const
@@ -259,22 +259,23 @@ void SoakDriver::kill(Slot& slot)
         slot.logs.last().second = now();
 }
 
-void SoakDriver::restartServer(const QString& mode)
+void SoakDriver::serverCommand(const QString& command) const
 {
     runOrDie(QStringLiteral("bash"),
              {QStringLiteral("-c"),
-              QStringLiteral("source '%1' && ZETTLIX_PG_DIR='%2' pg_restart %3")
-                  .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), m_options.pgHost, mode)});
+              QStringLiteral("source '%1' && ZETTLIX_PG_DIR='%2' ZETTLIX_PG_STANDBY_DIR='%3' %4")
+                  .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), m_options.pgHost, m_options.standbyHost,
+                       command)});
+}
+
+void SoakDriver::restartServer(const QString& mode)
+{
+    serverCommand(QStringLiteral("pg_restart ") + mode);
 }
 
 void SoakDriver::failOver()
 {
-    runOrDie(
-        QStringLiteral("bash"),
-        {QStringLiteral("-c"),
-         QStringLiteral("source '%1' && ZETTLIX_PG_DIR='%2' ZETTLIX_PG_STANDBY_DIR='%3' "
-                        "pg_fail_over")
-             .arg(QStringLiteral(ZETTLIX_PG_SCRIPT), m_options.pgHost, m_options.standbyHost)});
+    serverCommand(QStringLiteral("pg_fail_over"));
     m_promotedAt = now();
 }
 

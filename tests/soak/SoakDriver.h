@@ -61,6 +61,8 @@ private:
     void start(Slot& slot);
     void kill(Slot& slot);
     void injectFaults(qint64 end);
+    // A function of scripts/lib/postgres.sh on the server (and its standby).
+    void serverCommand(const QString& command) const;
     void restartServer(const QString& mode);
     void readOnlySpell(bool on);
     void failOver();
