@@ -7,6 +7,7 @@
 #include "Session.h"
 #include "TZettlixForm.h"
 #include "TreeSearch.h"
+#include "WordIndex.h"
 
 #include <QProgressDialog>
 #include <QStatusBar>
@@ -59,6 +60,7 @@ void TZettlixForm::ensureSearchIndex()
             return;
         }
         SearchIndex::makeQueue(session);
+        WordIndex::add(session);
         if (IndexBacklog::size(session) >= IndexBacklog::Batch)
             IndexBacklog::catchUp(session, tell);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "SearchIndex.h"
 #include "Session.h"
 #include "SqlHelpers.h"
+#include "WordIndex.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -44,6 +45,7 @@ qint64 takeIn(Session& session, qint64 count)
     const QString notesNow =
         QStringLiteral("zettlix_search_queue q CROSS JOIN notiz n ON %1")
             .arg(SearchIndex::sameKeySql(QStringLiteral("n"), QStringLiteral("q")));
+    WordIndex::takeOut(session, indexedBefore, last);
     const QStringList statements{
         QStringLiteral("DELETE FROM zettlix_search WHERE rowid IN (%1)").arg(indexedBefore),
         QStringLiteral("DELETE FROM zettlix_search_keys WHERE id IN (%1)").arg(indexedBefore),
@@ -64,6 +66,8 @@ qint64 takeIn(Session& session, qint64 count)
             query.addBindValue(value);
         session.exec(query);
     }
+    // The same question now names the rows just made.
+    WordIndex::takeIn(session, indexedBefore, last);
     QSqlQuery dequeue = session.prepare(
         QStringLiteral("DELETE FROM zettlix_search_queue WHERE %1").arg(keysInBatch));
     for (const QVariant& value : last)
@@ -76,11 +80,16 @@ qint64 takeIn(Session& session, qint64 count)
 
 } // namespace
 
-qint64 IndexBacklog::size(Session& session)
+qint64 IndexBacklog::queued(Session& session)
 {
     if (!SearchIndex::queues(session))
         return 0;
     return sql::singleValue(session, QStringLiteral("SELECT count(*) FROM zettlix_search_queue"));
+}
+
+qint64 IndexBacklog::size(Session& session)
+{
+    return queued(session) + WordIndex::unworded(session);
 }
 
 qint64 IndexBacklog::catchUp(Session& session,
@@ -92,7 +101,11 @@ qint64 IndexBacklog::catchUp(Session& session,
     while (done < total) {
         if (progress && !progress(done, total))
             return done;
-        const qint64 taken = takeIn(session, std::min<qint64>(Batch, total - done));
+        const qint64 count = std::min<qint64>(Batch, total - done);
+        // The notes written first; then the rows that lack their words.
+        qint64 taken = queued(session) > 0 ? takeIn(session, count) : 0;
+        if (taken == 0)
+            taken = WordIndex::fill(session, count);
         // Another program took the rest in meanwhile.
         if (taken == 0)
             break;

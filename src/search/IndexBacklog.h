@@ -9,13 +9,16 @@ namespace zettlix {
 
 class Session;
 
-// The notes that the SQLite trigram table (SearchIndex) has still to take in: those
-// written since, which the triggers queue. Taken in batch by batch, each in a transaction
+// The notes that SQLite's index (SearchIndex) has still to take in: those written since,
+// which the triggers queue, and the rows whose words an older Zettlix left out. Taken in batch by batch, each in a transaction
 // of its own, so that a writer never waits for more than one batch.
 class IndexBacklog
 {
 public:
     // Notes queued; 0 where nothing queues (PostgreSQL, no index, an older Zettlix's).
+    static qint64 queued(Session& session);
+    // What there is to take in: the notes queued, and the rows whose words the word table
+    // lacks (WordIndex).
     static qint64 size(Session& session);
     // Takes the queued notes in, at most most of them, telling progress(done, total)
     // before each batch and once at the end; progress may stop it (false). Returns the

@@ -8,6 +8,7 @@
 #include "SqlHelpers.h"
 #include "TextFold.h"
 #include "TopicRows.h"
+#include "WordIndex.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -33,12 +34,6 @@ QString likePattern(const QString& term)
         .replace(u'%', QStringLiteral("!%"))
         .replace(u'_', QStringLiteral("!_"));
     return u'%' + escaped + u'%';
-}
-
-// A term as a phrase of an FTS5 query, which the trigram table finds anywhere.
-QString matchPhrase(const QString& term)
-{
-    return u'"' + QString(term).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 std::vector<quint64> keysOf(Session& session, QSqlQuery& query)
@@ -95,17 +90,24 @@ std::vector<quint64> NoteSearch::find(Session& session, const SearchTerms& terms
         (indexable(term) ? indexed : shortTerms) << term;
     if (indexed.isEmpty())
         return scan(session, terms, user, most);
-    // Only while some are queued: the trigram table alone is the faster question.
-    const bool queues = IndexBacklog::size(session) > 0;
+    // Only while some are queued: the index alone is the faster question.
+    const bool queues = IndexBacklog::queued(session) > 0;
     const bool readsQueue = queues && part.queued;
-    QString sql = QStringLiteral(
-        R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
-FROM zettlix_search s JOIN zettlix_search_keys k ON k.id = s.rowid
-WHERE zettlix_search MATCH ? AND (k."Privat" = FALSE OR k."Absender" = ?))");
+    // By words where every term lies inside one, else by trigrams.
+    const std::optional<QString> words = WordIndex::match(session, indexed);
+    const QString table =
+        words ? QStringLiteral("zettlix_search_words") : QStringLiteral("zettlix_search");
+    QString sql = QStringLiteral(R"(SELECT k."Zeitmarke", k."Absender", k."Betref"
+FROM %1 s JOIN zettlix_search_keys k ON k.id = s.rowid
+WHERE %1 MATCH ? AND (k."Privat" = FALSE OR k."Absender" = ?))")
+                      .arg(table);
     if (part.first != IndexPart().first || part.last != IndexPart().last)
         sql += QStringLiteral(" AND s.rowid BETWEEN %1 AND %2").arg(part.first).arg(part.last);
+    const QString text =
+        words ? QStringLiteral("(SELECT t.text FROM zettlix_search t WHERE t.rowid = s.rowid)")
+              : QStringLiteral("s.text");
     for (qsizetype i = 0; i < shortTerms.size(); ++i)
-        sql += QStringLiteral(" AND instr(s.text, ?)");
+        sql += QStringLiteral(" AND instr(%1, ?)").arg(text);
     if (queues) {
         // Notes written since the table took them in are read as they are now, folded as
         // the table would hold them; what it holds of them is of before.
@@ -125,8 +127,8 @@ FROM zettlix_search_queue q CROSS JOIN notiz n ON %1 WHERE %2)")
     QSqlQuery query = session.prepare(sql);
     QStringList phrases;
     for (const QString& term : indexed)
-        phrases << matchPhrase(term);
-    query.addBindValue(phrases.join(QStringLiteral(" AND ")));
+        phrases << sql::ftsPhrase(term);
+    query.addBindValue(words.value_or(phrases.join(QStringLiteral(" AND "))));
     query.addBindValue(user);
     for (const QString& term : shortTerms)
         query.addBindValue(term);

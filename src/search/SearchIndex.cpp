@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "SqlHelpers.h"
 #include "TextFold.h"
+#include "WordIndex.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -153,6 +154,7 @@ bool SearchIndex::create(Session& session,
         };
         for (const QString& statement : statements)
             session.execSql(statement);
+        WordIndex::createTables(session);
         for (const QString& trigger : queueTriggers())
             session.execSql(trigger);
         transaction.commit();

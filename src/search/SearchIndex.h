@@ -8,11 +8,12 @@ namespace zettlix {
 
 class Session;
 
-// The notes' full-text index. On SQLite a trigram table of the folded texts, kept by the
-// database's own triggers whatever program writes the notes: they queue each note
-// written, which the table takes in later (IndexBacklog) and a search meanwhile reads; on
-// PostgreSQL a trigram index of the public notes that zettlix-pg-setup lays, searched by
-// a function that keeps to what the user may see. Without it a search reads every note.
+// The notes' full-text index. On SQLite a trigram table of the folded texts and a table
+// of their words (WordIndex), kept by the database's own triggers whatever program writes
+// the notes: they queue each note written, which the tables take in later (IndexBacklog)
+// and a search meanwhile reads; on PostgreSQL a trigram index of the public notes that
+// zettlix-pg-setup lays, searched by a function that keeps to what the user may see.
+// Without it a search reads every note.
 class SearchIndex
 {
 public:

@@ -22,4 +22,9 @@ qint64 singleValue(Session& session, const QString& statement)
     return value;
 }
 
+QString ftsPhrase(const QString& text)
+{
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 } // namespace zettlix::sql

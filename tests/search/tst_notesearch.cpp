@@ -8,6 +8,7 @@
 #include "TestDatabase.h"
 #include "TextFold.h"
 #include "TopicRows.h"
+#include "WordIndex.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void othersPrivateNotesStayHidden();
     void buildingTellsProgressAndMayStop();
     void anOlderIndexComesToQueue();
+    void anOlderIndexGetsItsWords();
+    void aTermInManyWords();
 
 private:
     QStringList found(const QString& typed, bool scan = false) const;
@@ -47,6 +50,7 @@ private:
     // after: so on SQLite; on the server, where it is written with the note, once.
     template <typename Check>
     void queuedAndTakenIn(const Check& check) const;
+    void forgetWords() const;
     QString insert(const QString& stamp, const QString& sender, const QString& subject,
                    const QString& text, bool isPrivate) const;
 
@@ -93,7 +97,8 @@ void TestNoteSearch::init()
         {"bert", "Besprechung", "Raum 3, 10 Uhr, mit Carla", false},
         {"bert", "Berts Geheimnis", "Tagebuch von Bert", true},
         {"anna", "Mein Geheimnis", "Tagebuch von Anna", true},
-        {"carla", "50% Rabatt", "Code a_b gilt bis Freitag", false},
+        {"carla", "50% Rabatt", "Code a_b gilt bis Freitag, Zimmer 3x4, e-mail@host.de, ΑΒΓδεζ",
+         false},
         {"carla", "Zitat", "Er sagte \"Hallo Welt\" laut 🙂x", false},
     };
     QString sql;
@@ -199,6 +204,10 @@ void TestNoteSearch::whatMatches_data()
     row("percent sign", u"50%"_s, {u"50% Rabatt"_s});
     row("underscore", u"a_b"_s, {u"50% Rabatt"_s});
     row("underscore alone", u"_"_s, {u"50% Rabatt"_s});
+    row("digits and letters", u"3x4"_s, {u"50% Rabatt"_s});
+    row("a word between signs", u"mail"_s, {u"50% Rabatt"_s});
+    row("signs inside", u"host.de"_s, {u"50% Rabatt"_s});
+    row("letters beyond ASCII, other case", u"ΔΕΖ"_s, {u"50% Rabatt"_s});
     row("two letters", u"ab"_s, {u"50% Rabatt"_s});
     row("two letters and a word", u"ge gesperrt"_s, {u"Straße"_s});
     row("quotes of SQL", u"'; DROP TABLE notiz; --"_s, {});
@@ -220,6 +229,77 @@ void TestNoteSearch::whatMatches()
         !QLatin1String(QTest::currentDataTag()).startsWith(QLatin1String("accent")))
         QCOMPARE(found(typed, true), subjects);
     QCOMPARE(TestDatabase::count(*m_me, u"notiz"_s), TestDatabase::isPostgres() ? 7 : 8);
+    if (TestDatabase::isPostgres())
+        return;
+    // By trigrams alike, as while the word table lacks rows.
+    forgetWords();
+    QCOMPARE(found(typed), subjects);
+}
+
+// As an index made by a Zettlix that knew no words.
+void TestNoteSearch::forgetWords() const
+{
+    m_db->runForeignSql(uR"(DROP TABLE zettlix_search_words; DROP TABLE zettlix_search_vocabulary;
+        DROP TABLE zettlix_search_vocabulary_grams; DROP INDEX zettlix_search_keys_unworded;
+        ALTER TABLE zettlix_search_keys DROP COLUMN "Worte";)"_s);
+    QVERIFY(!WordIndex::exists(*m_me));
+}
+
+// An older Zettlix's index gets the word table, whose rows come in as a backlog; until
+// they are in, and after, a search finds the same.
+void TestNoteSearch::anOlderIndexGetsItsWords()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("SQLite's word table");
+    IndexBacklog::catchUp(*m_me);
+    forgetWords();
+    QCOMPARE(IndexBacklog::size(*m_me), 0);
+    QVERIFY(WordIndex::add(*m_me));
+    QVERIFY(!WordIndex::add(*m_me));
+    QCOMPARE(WordIndex::unworded(*m_me), 8);
+    QCOMPARE(IndexBacklog::size(*m_me), 8);
+    QVERIFY(!WordIndex::match(*m_me, {u"kase"_s}));
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
+        QCOMPARE(found(u"gesperrt"_s), QStringList{u"Straße"_s});
+    });
+    QCOMPARE(WordIndex::unworded(*m_me), 0);
+    QVERIFY(WordIndex::match(*m_me, {u"kase"_s}));
+    // An older Zettlix takes a changed note in without its words: the word table lacks it,
+    // and the search goes by trigrams until it has it.
+    m_db->runForeignSql(uR"(UPDATE notiz SET "Notiz" = 'Ziegenkäse' WHERE "Betref" = 'Straße';
+        DELETE FROM zettlix_search_queue;
+        UPDATE zettlix_search_keys SET id = id + 100 WHERE "Betref" = 'Straße';
+        INSERT INTO zettlix_search (rowid, text) SELECT id, 'strasse' || char(10) || 'bert' ||
+            char(10) || 'ziegenkase' FROM zettlix_search_keys WHERE "Betref" = 'Straße';
+        UPDATE zettlix_search_keys SET "Worte" = 0 WHERE "Betref" = 'Straße';)"_s);
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"kase"_s), (QStringList{u"Einkaufsliste"_s, u"Straße"_s}));
+        QCOMPARE(found(u"gesperrt"_s), QStringList{});
+    });
+}
+
+// A term in more words than a question of words takes goes by trigrams, and finds the
+// notes of every one of them.
+void TestNoteSearch::aTermInManyWords()
+{
+    if (TestDatabase::isPostgres())
+        QSKIP("SQLite's word table");
+    QString sql;
+    for (int i = 0; i <= WordIndex::MostWords + 1; ++i) {
+        const QString stamp = u"2026-12-15 10:%1:%2"_s.arg(i / 60, 2, 10, QChar(u'0'))
+                                  .arg(i % 60, 2, 10, QChar(u'0'));
+        const QString subject = u"Haus %1"_s.arg(i);
+        sql += insert(stamp, u"bert"_s, subject, u"Gartenhaus%1 am See"_s.arg(i), false);
+        m_subjects.insert(NoteKey::of(TopicRows::secondsOf(QVariant(stamp)), u"bert"_s, subject),
+                          subject);
+    }
+    m_db->runForeignSql(sql);
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"gartenhaus"_s).size(), WordIndex::MostWords + 2);
+        QCOMPARE(found(u"gartenhaus6"_s).size(), 7);
+        QCOMPARE(found(u"gartenhaus6 see"_s).size(), 7);
+    });
 }
 
 // The server finds its caller's own private notes by an index of their own: every case
