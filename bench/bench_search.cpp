@@ -302,11 +302,12 @@ FROM generate_series(%1, %2) g)")
         // The folded texts kept beside the notes are the index's too.
         const qint64 folded = sql::singleValue(
             session, QStringLiteral("SELECT sum(pg_column_size(zettlix_folded)) FROM notiz"));
-        const qint64 index =
-            folded +
-            sql::singleValue(session, QStringLiteral("SELECT pg_relation_size('public.notiz_search_"
-                                                     "folded') + pg_relation_size('public.notiz_"
-                                                     "search_private')"));
+        const qint64 index = folded + sql::singleValue(session, QStringLiteral(R"(SELECT
+                pg_relation_size('public.notiz_search_folded') +
+                pg_relation_size('public.notiz_search_private') +
+                (SELECT sum(pg_relation_size(c.oid)) FROM pg_class c
+                 WHERE c.relname LIKE 'notiz!_search!_words!_%' ESCAPE '!') +
+                pg_total_relation_size('public.zettlix_vocabulary'))"));
         const qint64 notes =
             sql::singleValue(session, QStringLiteral("SELECT pg_table_size('public.notiz')")) -
             folded;

@@ -75,6 +75,60 @@ CREATE INDEX IF NOT EXISTS notiz_search_private ON public.notiz
 -- No statistics of it: they would list the commonest trigrams of everyone's private notes.
 ALTER INDEX public.notiz_search_private ALTER COLUMN 1 SET STATISTICS 0;
 
+-- The words of a folded text: the runs of ASCII letters and digits and of every character
+-- beyond ASCII, each once. A term of such characters lies inside one word wherever it
+-- occurs.
+CREATE OR REPLACE FUNCTION public.zettlix_words(folded text) RETURNS text[]
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT ARRAY(SELECT DISTINCT w FROM pg_catalog.regexp_split_to_table(folded,
+    '[' OPERATOR(pg_catalog.||) pg_catalog.chr(1) OPERATOR(pg_catalog.||) '-/:-@[-`{-'
+        OPERATOR(pg_catalog.||) pg_catalog.chr(127) OPERATOR(pg_catalog.||) ']+') w
+    WHERE w OPERATOR(pg_catalog.<>) '')
+$$;
+
+-- The public notes by their words: the few words that hold a term name exactly the notes
+-- that do, without reading one, where the trigram index tests every note it finds. In
+-- eight parts, by a hash of the subject: a list of the notes that hold a common word is
+-- long, and the notes shown are found in the first part or two.
+CREATE OR REPLACE FUNCTION public.zettlix_part(subject text) RETURNS integer
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT pg_catalog.hashtext(subject) OPERATOR(pg_catalog.&) 7
+$$;
+DO $$
+BEGIN
+    FOR part IN 0..7 LOOP
+        EXECUTE pg_catalog.format(
+            'CREATE INDEX IF NOT EXISTS notiz_search_words_%s ON public.notiz'
+            ' USING gin (public.zettlix_words(zettlix_folded))'
+            ' WHERE NOT "Privat" AND public.zettlix_part("Betref") = %s', part, part);
+    END LOOP;
+END $$;
+
+-- Every word of a public note, found by its trigrams; private notes' words never come in.
+-- Without a key: a member's open transaction that wrote a new word would make everybody
+-- who writes it too wait. A word written twice at once is there twice.
+CREATE TABLE IF NOT EXISTS public.zettlix_vocabulary (word text NOT NULL);
+CREATE INDEX IF NOT EXISTS zettlix_vocabulary_word ON public.zettlix_vocabulary (word);
+CREATE INDEX IF NOT EXISTS zettlix_vocabulary_grams ON public.zettlix_vocabulary
+    USING gin (word zettlix_trgm.gin_trgm_ops);
+
+CREATE OR REPLACE FUNCTION public.zettlix_vocabulary_add() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    INSERT INTO public.zettlix_vocabulary (word)
+        SELECT w FROM pg_catalog.unnest(public.zettlix_words(NEW.zettlix_folded)) w
+        WHERE NOT EXISTS (SELECT FROM public.zettlix_vocabulary v WHERE v.word = w);
+    RETURN NULL;
+END $$;
+REVOKE ALL ON FUNCTION public.zettlix_vocabulary_add() FROM PUBLIC;
+DROP TRIGGER IF EXISTS notiz_vocabulary ON public.notiz;
+CREATE TRIGGER notiz_vocabulary AFTER INSERT OR UPDATE ON public.notiz
+    FOR EACH ROW WHEN (NOT NEW."Privat") EXECUTE FUNCTION public.zettlix_vocabulary_add();
+-- The words of the notes there, once, where the vocabulary is new.
+INSERT INTO public.zettlix_vocabulary (word)
+    SELECT DISTINCT pg_catalog.unnest(public.zettlix_words(zettlix_folded)) FROM public.notiz
+    WHERE NOT "Privat" AND NOT EXISTS (SELECT FROM public.zettlix_vocabulary);
+
 -- terms: the folded terms, parted by U+001F; a note must hold each. At most 16 count.
 -- most: no more notes than this; all without it.
 CREATE OR REPLACE FUNCTION public.zettlix_search(terms text, most integer DEFAULT NULL)
@@ -89,13 +143,34 @@ DECLARE
     -- No backslash in a literal: a server with standard_conforming_strings off reads
     -- those otherwise.
     bs constant text := pg_catalog.chr(92);
+    -- A term in more words goes by trigrams: a list for each word costs more than
+    -- testing the notes.
+    most_words constant int := 256;
+    -- The shortest words that hold a term first: the commonest (the word itself, where it
+    -- is one) are among them, and a common term's notes are found by them alone.
+    first_words constant int := 16;
     condition text := '';
+    -- The public notes by the words that hold each term, while every term lets them.
+    by_words boolean := true;
+    worded boolean := false;
+    words_condition text := '';
+    first_condition text := '';
+    cut boolean := false;
+    holding text[];
+    holds text;
     grams text[] := '{}';
     private text := '';
     word text;
     folded text;
     taken int := 0;
     public_found bigint;
+    found_now bigint;
+    stamps timestamp without time zone[];
+    senders varchar[] := '{}';
+    subjects varchar[] := '{}';
+    found_stamps timestamp without time zone[];
+    found_senders varchar[];
+    found_subjects varchar[];
 BEGIN
     IF words IS NULL THEN
         RETURN;
@@ -106,12 +181,37 @@ BEGIN
         EXIT WHEN taken > 16;
         folded := public.zettlix_fold(word);
         -- As a constant, so that the planner may take the index for it.
-        condition := condition || pg_catalog.format(
-            ' AND n.zettlix_folded LIKE %L',
+        holds := pg_catalog.format(' AND n.zettlix_folded LIKE %L',
             '%' || pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
                        folded, bs, bs || bs), '%', bs || '%'), '_', bs || '_')
                 || '%');
+        condition := condition || holds;
         grams := grams || public.zettlix_term_grams(folded);
+        IF pg_catalog.length(folded) < 3 THEN
+            -- Too short to find words by: tested on the notes the others find.
+            words_condition := words_condition || holds;
+            first_condition := first_condition || holds;
+        ELSIF by_words AND public.zettlix_words(folded) = ARRAY[folded] THEN
+            -- Without a sign of ASCII, which parts words: no LIKE pattern either.
+            holding := ARRAY(SELECT w FROM (SELECT DISTINCT v.word AS w
+                                            FROM public.zettlix_vocabulary v
+                                            WHERE v.word LIKE '%' || folded || '%'
+                                            LIMIT most_words + 1) d
+                             ORDER BY pg_catalog.length(w), w);
+            IF pg_catalog.cardinality(holding) > most_words THEN
+                by_words := false;
+            END IF;
+            worded := true;
+            words_condition := words_condition || pg_catalog.format(
+                ' AND public.zettlix_words(n.zettlix_folded) OPERATOR(pg_catalog.&&) %L::text[]',
+                holding);
+            first_condition := first_condition || pg_catalog.format(
+                ' AND public.zettlix_words(n.zettlix_folded) OPERATOR(pg_catalog.&&) %L::text[]',
+                holding[1:first_words]);
+            cut := cut OR pg_catalog.cardinality(holding) > first_words;
+        ELSE
+            by_words := false;
+        END IF;
     END LOOP;
     IF condition = '' THEN
         RETURN;
@@ -126,11 +226,49 @@ BEGIN
     END IF;
     -- One after the other, each planned for its own: together, the planner chose for both
     -- what suits neither, and a common word read every public note that holds it.
-    RETURN QUERY EXECUTE
-        'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n WHERE NOT n."Privat"'
-        || condition || ' LIMIT $1'
-        USING most;
-    GET DIAGNOSTICS public_found = ROW_COUNT;
+    IF NOT (by_words AND worded) THEN
+        RETURN QUERY EXECUTE
+            'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
+            || ' WHERE NOT n."Privat"' || condition || ' LIMIT $1'
+            USING most;
+        GET DIAGNOSTICS public_found = ROW_COUNT;
+    ELSE
+        -- Part by part, until the notes shown are found. By the first words of each term
+        -- first: each word costs the question a list of its notes in a part, and a common
+        -- term's notes are found by them alone. If they find fewer, all words anew.
+        IF cut AND most IS NOT NULL THEN
+            stamps := '{}';
+            FOR part IN 0..7 LOOP
+                EXECUTE 'SELECT pg_catalog.array_agg(s."Zeitmarke"),'
+                    || ' pg_catalog.array_agg(s."Absender"), pg_catalog.array_agg(s."Betref")'
+                    || ' FROM (SELECT n."Zeitmarke", n."Absender", n."Betref"'
+                    || ' FROM public.notiz n WHERE NOT n."Privat"'
+                    || ' AND public.zettlix_part(n."Betref") = ' || part
+                    || first_condition || ' LIMIT $1) s'
+                    INTO found_stamps, found_senders, found_subjects
+                    USING most - pg_catalog.cardinality(stamps);
+                stamps := stamps || found_stamps;
+                senders := senders || found_senders;
+                subjects := subjects || found_subjects;
+                IF pg_catalog.cardinality(stamps) >= most THEN
+                    RETURN QUERY SELECT * FROM ROWS FROM (pg_catalog.unnest(stamps),
+                        pg_catalog.unnest(senders), pg_catalog.unnest(subjects));
+                    RETURN;
+                END IF;
+            END LOOP;
+        END IF;
+        public_found := 0;
+        FOR part IN 0..7 LOOP
+            RETURN QUERY EXECUTE
+                'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
+                || ' WHERE NOT n."Privat" AND public.zettlix_part(n."Betref") = ' || part
+                || words_condition || ' LIMIT $1'
+                USING most - public_found;
+            GET DIAGNOSTICS found_now = ROW_COUNT;
+            public_found := public_found + found_now;
+            EXIT WHEN most IS NOT NULL AND public_found >= most;
+        END LOOP;
+    END IF;
     IF most IS NOT NULL AND public_found >= most THEN
         RETURN;
     END IF;

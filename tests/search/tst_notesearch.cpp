@@ -229,10 +229,17 @@ void TestNoteSearch::whatMatches()
         !QLatin1String(QTest::currentDataTag()).startsWith(QLatin1String("accent")))
         QCOMPARE(found(typed, true), subjects);
     QCOMPARE(TestDatabase::count(*m_me, u"notiz"_s), TestDatabase::isPostgres() ? 7 : 8);
-    if (TestDatabase::isPostgres())
-        return;
-    // By trigrams alike, as while the word table lacks rows.
-    forgetWords();
+    // By trigrams alike: on SQLite as while the word table lacks rows, on the server as a
+    // term that many words hold.
+    if (TestDatabase::isPostgres()) {
+        const SearchTerms terms = SearchTerms::parse(typed);
+        for (QString term : terms.terms())
+            m_db->runForeignSql(u"INSERT INTO public.zettlix_vocabulary "
+                                "SELECT '%1' || g FROM generate_series(0, 256) g"_s.arg(
+                                    term.replace(u'\'', u"''"_s)));
+    } else {
+        forgetWords();
+    }
     QCOMPARE(found(typed), subjects);
 }
 
@@ -279,12 +286,10 @@ void TestNoteSearch::anOlderIndexGetsItsWords()
     });
 }
 
-// A term in more words than a question of words takes goes by trigrams, and finds the
-// notes of every one of them.
+// A term in many words finds the notes of every one of them: on SQLite by trigrams, where
+// they are more than a question of words takes.
 void TestNoteSearch::aTermInManyWords()
 {
-    if (TestDatabase::isPostgres())
-        QSKIP("SQLite's word table");
     QString sql;
     for (int i = 0; i <= WordIndex::MostWords + 1; ++i) {
         const QString stamp = u"2026-12-15 10:%1:%2"_s.arg(i / 60, 2, 10, QChar(u'0'))
@@ -300,6 +305,14 @@ void TestNoteSearch::aTermInManyWords()
         QCOMPARE(found(u"gartenhaus6"_s).size(), 7);
         QCOMPARE(found(u"gartenhaus6 see"_s).size(), 7);
     });
+    // The server asks the shortest words first, and all of them where those find fewer
+    // than the most: never a note twice, never fewer than there are.
+    for (const int most : {10, 20, 100}) {
+        const std::vector<quint64> keys =
+            NoteSearch::find(*m_me, SearchTerms::parse(u"gartenhaus"_s), Me, most);
+        QCOMPARE(keys.size(), std::size_t(std::min(most, WordIndex::MostWords + 2)));
+        QCOMPARE(std::set<quint64>(keys.begin(), keys.end()).size(), keys.size());
+    }
 }
 
 // The server finds its caller's own private notes by an index of their own: every case
@@ -479,6 +492,16 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
                               u"SELECT count(*) FROM pg_statistic "
                               "WHERE starelid = 'public.notiz_search_private'::regclass"_s),
              0);
+    // The words of public notes alone are listed for the search to find words by, and a
+    // member reads none of them.
+    QCOMPARE(sql::singleValue(*m_db->open(), u"SELECT count(*) FROM public.zettlix_vocabulary "
+                                             "WHERE word IN ('tagebuch', 'geheimnis', 'berts')"_s),
+             0);
+    QVERIFY(sql::singleValue(*m_db->open(), u"SELECT count(*) FROM public.zettlix_vocabulary "
+                                            "WHERE word = 'gesperrt'"_s) > 0);
+    QVERIFY(asMember(u"SELECT word FROM public.zettlix_vocabulary"_s)
+                .join(u' ')
+                .contains(u"permission denied"_s));
     // Nothing to write into.
     QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search_folded"_s), -1);
     QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search_private"_s), -1);
