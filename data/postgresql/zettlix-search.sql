@@ -76,14 +76,15 @@ CREATE INDEX IF NOT EXISTS notiz_search_private ON public.notiz
 ALTER INDEX public.notiz_search_private ALTER COLUMN 1 SET STATISTICS 0;
 
 -- The words of a folded text: the runs of ASCII letters and digits and of every character
--- beyond ASCII, each once. A term of such characters lies inside one word wherever it
--- occurs.
+-- beyond ASCII, in their order (an index takes each once). A term of such characters lies
+-- inside one word wherever it occurs. Whoever changes what it gives must build the words'
+-- indexes anew (REINDEX).
 CREATE OR REPLACE FUNCTION public.zettlix_words(folded text) RETURNS text[]
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
-SELECT ARRAY(SELECT DISTINCT w FROM pg_catalog.regexp_split_to_table(folded,
+SELECT pg_catalog.array_remove(pg_catalog.string_to_array(pg_catalog.regexp_replace(folded,
     '[' OPERATOR(pg_catalog.||) pg_catalog.chr(1) OPERATOR(pg_catalog.||) '-/:-@[-`{-'
-        OPERATOR(pg_catalog.||) pg_catalog.chr(127) OPERATOR(pg_catalog.||) ']+') w
-    WHERE w OPERATOR(pg_catalog.<>) '')
+        OPERATOR(pg_catalog.||) pg_catalog.chr(127) OPERATOR(pg_catalog.||) ']+', ' ', 'g'),
+    ' '), '')
 $$;
 
 -- The public notes by their words: the few words that hold a term name exactly the notes
@@ -116,8 +117,9 @@ CREATE OR REPLACE FUNCTION public.zettlix_vocabulary_add() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
     INSERT INTO public.zettlix_vocabulary (word)
-        SELECT w FROM pg_catalog.unnest(public.zettlix_words(NEW.zettlix_folded)) w
-        WHERE NOT EXISTS (SELECT FROM public.zettlix_vocabulary v WHERE v.word = w);
+        SELECT DISTINCT w FROM pg_catalog.unnest(public.zettlix_words(NEW.zettlix_folded)) w
+        EXCEPT SELECT v.word FROM public.zettlix_vocabulary v
+        WHERE v.word = ANY (public.zettlix_words(NEW.zettlix_folded));
     RETURN NULL;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_vocabulary_add() FROM PUBLIC;

@@ -1,5 +1,6 @@
 #include "WordIndex.h"
 
+#include "SearchIndex.h"
 #include "Session.h"
 #include "SqlHelpers.h"
 
@@ -84,11 +85,7 @@ bool WordIndex::add(Session& session)
 {
     // Asked before a transaction, which a user who may only read cannot begin.
     const auto trigramsAlone = [&] {
-        return !sql::onPostgres(session) &&
-               singleValue(session,
-                           QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
-                                          "'zettlix_search'")) > 0 &&
-               !exists(session);
+        return !sql::onPostgres(session) && SearchIndex::exists(session) && !exists(session);
     };
     if (!trigramsAlone())
         return false;
