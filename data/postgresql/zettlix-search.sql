@@ -77,14 +77,19 @@ ALTER INDEX public.notiz_search_private ALTER COLUMN 1 SET STATISTICS 0;
 
 -- The words of a folded text: the runs of ASCII letters and digits and of every character
 -- beyond ASCII, in their order (an index takes each once). A term of such characters lies
--- inside one word wherever it occurs. Whoever changes what it gives must build the words'
--- indexes anew (REINDEX).
+-- inside one word wherever it occurs. A word longer than an index takes comes in pieces
+-- of 400 characters, one every 200: a term of up to 200 lies inside one of them. Whoever
+-- changes what it gives must build the words' indexes anew (REINDEX).
 CREATE OR REPLACE FUNCTION public.zettlix_words(folded text) RETURNS text[]
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
-SELECT pg_catalog.array_remove(pg_catalog.string_to_array(pg_catalog.regexp_replace(folded,
-    '[' OPERATOR(pg_catalog.||) pg_catalog.chr(1) OPERATOR(pg_catalog.||) '-/:-@[-`{-'
-        OPERATOR(pg_catalog.||) pg_catalog.chr(127) OPERATOR(pg_catalog.||) ']+', ' ', 'g'),
-    ' '), '')
+SELECT ARRAY(SELECT pg_catalog.substr(w, i, 400)
+    FROM pg_catalog.unnest(pg_catalog.array_remove(pg_catalog.string_to_array(
+             pg_catalog.regexp_replace(folded,
+                 '[' OPERATOR(pg_catalog.||) pg_catalog.chr(1) OPERATOR(pg_catalog.||)
+                     '-/:-@[-`{-' OPERATOR(pg_catalog.||) pg_catalog.chr(127)
+                     OPERATOR(pg_catalog.||) ']+', ' ', 'g'), ' '), '')) w,
+         LATERAL pg_catalog.generate_series(1, GREATEST(
+             pg_catalog.length(w) OPERATOR(pg_catalog.-) 199, 1), 200) i)
 $$;
 
 -- The public notes by their words: the few words that hold a term name exactly the notes
@@ -115,11 +120,12 @@ CREATE INDEX IF NOT EXISTS zettlix_vocabulary_grams ON public.zettlix_vocabulary
 
 CREATE OR REPLACE FUNCTION public.zettlix_vocabulary_add() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    words text[] := public.zettlix_words(NEW.zettlix_folded);
 BEGIN
     INSERT INTO public.zettlix_vocabulary (word)
-        SELECT DISTINCT w FROM pg_catalog.unnest(public.zettlix_words(NEW.zettlix_folded)) w
-        EXCEPT SELECT v.word FROM public.zettlix_vocabulary v
-        WHERE v.word = ANY (public.zettlix_words(NEW.zettlix_folded));
+        SELECT DISTINCT w FROM pg_catalog.unnest(words) w
+        EXCEPT SELECT v.word FROM public.zettlix_vocabulary v WHERE v.word = ANY (words);
     RETURN NULL;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_vocabulary_add() FROM PUBLIC;
@@ -193,7 +199,8 @@ BEGIN
             -- Too short to find words by: tested on the notes the others find.
             words_condition := words_condition || holds;
             first_condition := first_condition || holds;
-        ELSIF by_words AND public.zettlix_words(folded) = ARRAY[folded] THEN
+        ELSIF by_words AND pg_catalog.length(folded) <= 200
+              AND public.zettlix_words(folded) = ARRAY[folded] THEN
             -- Without a sign of ASCII, which parts words: no LIKE pattern either.
             holding := ARRAY(SELECT w FROM (SELECT DISTINCT v.word AS w
                                             FROM public.zettlix_vocabulary v

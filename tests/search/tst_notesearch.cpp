@@ -43,6 +43,7 @@ private Q_SLOTS:
     void anOlderIndexComesToQueue();
     void anOlderIndexGetsItsWords();
     void aTermInManyWords();
+    void aLongWordIsFoundAnywhere();
 
 private:
     QStringList found(const QString& typed, bool scan = false) const;
@@ -283,6 +284,25 @@ void TestNoteSearch::anOlderIndexGetsItsWords()
     queuedAndTakenIn([this] {
         QCOMPARE(found(u"kase"_s), (QStringList{u"Einkaufsliste"_s, u"Straße"_s}));
         QCOMPARE(found(u"gesperrt"_s), QStringList{});
+    });
+}
+
+// A word longer than an index entry takes (a text without spaces, an encoded file) is
+// written, and a term anywhere inside it finds its note.
+void TestNoteSearch::aLongWordIsFoundAnywhere()
+{
+    QString word;
+    for (int i = 1; i <= 1200; ++i)
+        word += u"w%1"_s.arg(i, 4, 10, QChar(u'0'));
+    const QString stamp = u"2026-12-15 12:00:00"_s;
+    m_subjects.insert(NoteKey::of(TopicRows::secondsOf(QVariant(stamp)), u"bert"_s, u"Lang"_s),
+                      u"Lang"_s);
+    m_db->runForeignSql(insert(stamp, u"bert"_s, u"Lang"_s, word, false));
+    queuedAndTakenIn([&] {
+        for (const QString& term : {u"w0001w0002"_s, u"w0600w0601"_s, u"w1200"_s,
+                                    word.mid(1190, 200), word.mid(3999, 200)})
+            QCOMPARE(found(term), QStringList{u"Lang"_s});
+        QCOMPARE(found(u"w1201"_s), QStringList{});
     });
 }
 
