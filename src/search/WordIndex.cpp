@@ -42,8 +42,7 @@ qint64 run(Session& session, const QString& sql, const QVariantList& values)
 QString rowsWorded(const QString& ids, bool worded)
 {
     return QStringLiteral(R"(SELECT id FROM zettlix_search_keys WHERE "Worte" = %1 AND id IN (%2))")
-        .arg(worded ? 1 : 0)
-        .arg(ids);
+        .arg(QString::number(worded ? 1 : 0), ids);
 }
 
 } // namespace
@@ -73,7 +72,7 @@ void WordIndex::createTables(Session& session)
                        "content = 'zettlix_search_vocabulary', content_rowid = 'id', "
                        "tokenize = 'trigram')"),
         QStringLiteral(
-            "CREATE TRIGGER zettlix_search_vocabulary_grams AFTER INSERT ON "
+            "CREATE TRIGGER zettlix_search_vocabulary_insert AFTER INSERT ON "
             "zettlix_search_vocabulary BEGIN INSERT INTO zettlix_search_vocabulary_grams "
             "(rowid, word) VALUES (NEW.id, NEW.word); END"),
     };
