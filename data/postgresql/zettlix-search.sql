@@ -123,9 +123,11 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     words text[] := public.zettlix_words(NEW.zettlix_folded);
 BEGIN
+    -- A question for each word, by the index: asked of all at once, the plan made while
+    -- the list was short read it whole for every note of a long import.
     INSERT INTO public.zettlix_vocabulary (word)
         SELECT DISTINCT w FROM pg_catalog.unnest(words) w
-        EXCEPT SELECT v.word FROM public.zettlix_vocabulary v WHERE v.word = ANY (words);
+        WHERE NOT EXISTS (SELECT FROM public.zettlix_vocabulary v WHERE v.word = w);
     RETURN NULL;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_vocabulary_add() FROM PUBLIC;
