@@ -10,8 +10,8 @@ namespace zettlix {
 class Session;
 
 // The notes that SQLite's index (SearchIndex) has still to take in: those written since,
-// which the triggers queue, and the rows whose words an older Zettlix left out. Taken in batch by batch, each in a transaction
-// of its own, so that a writer never waits for more than one batch.
+// which the triggers queue, and the rows whose words an older Zettlix left out. Taken in batch by
+// batch, each in a transaction of its own, so that a writer never waits for more than one batch.
 class IndexBacklog
 {
 public:
