@@ -33,17 +33,6 @@ SELECT public.zettlix_fold(betref || pg_catalog.chr(10) || absender || pg_catalo
                            COALESCE(notiz, ''))
 $$;
 
--- Each note's folded text is kept beside it: a search tests every note its index finds,
--- and folding a note anew for that costs many times what reading it does. Other programs
--- write the notes by their five columns and never see it.
-ALTER TABLE public.notiz ADD COLUMN IF NOT EXISTS zettlix_folded text
-    GENERATED ALWAYS AS (public.zettlix_search_text("Betref", "Absender", "Notiz")) STORED;
--- The index of a set-up that folded each note in the index alone.
-DROP INDEX IF EXISTS public.notiz_search;
-CREATE INDEX IF NOT EXISTS notiz_search_folded ON public.notiz
-    USING gin (zettlix_folded zettlix_trgm.gin_trgm_ops) WHERE NOT "Privat";
-CREATE INDEX IF NOT EXISTS notiz_private_sender ON public.notiz ("Absender") WHERE "Privat";
-
 -- The private notes' trigrams, each bound to the note's sender: a search finds its caller's
 -- own private notes without reading them all, and what the index holds of the others'
 -- (their trigrams under their names) never enters its work. pg_trgm's own trigrams, so
@@ -67,13 +56,6 @@ SELECT ARRAY(SELECT DISTINCT g
       AND g OPERATOR(pg_catalog.<>) ALL (zettlix_trgm.show_trgm(
               pg_catalog.substr(term, i OPERATOR(pg_catalog.+) 1, 2))))
 $$;
-
--- A member's write computes them: pg_trgm's functions are to be called by everyone.
-GRANT USAGE ON SCHEMA zettlix_trgm TO zettlix_users;
-CREATE INDEX IF NOT EXISTS notiz_search_private ON public.notiz
-    USING gin (public.zettlix_private_grams("Absender", zettlix_folded)) WHERE "Privat";
--- No statistics of it: they would list the commonest trigrams of everyone's private notes.
-ALTER INDEX public.notiz_search_private ALTER COLUMN 1 SET STATISTICS 0;
 
 -- The words of a folded text: the runs of ASCII letters and digits and of every character
 -- beyond ASCII, in their order (an index takes each once). A term of such characters lies
@@ -100,44 +82,171 @@ CREATE OR REPLACE FUNCTION public.zettlix_part(subject text) RETURNS integer
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
 SELECT pg_catalog.hashtext(subject) OPERATOR(pg_catalog.&) 7
 $$;
-DO $$
-BEGIN
-    FOR part IN 0..7 LOOP
-        EXECUTE pg_catalog.format(
-            'CREATE INDEX IF NOT EXISTS notiz_search_words_%s ON public.notiz'
-            ' USING gin (public.zettlix_words(zettlix_folded))'
-            ' WHERE NOT "Privat" AND public.zettlix_part("Betref") = %s', part, part);
-    END LOOP;
-END $$;
 
+-- A server set up by an older zettlix-pg-setup kept the folded text and the indexes on the
+-- notes themselves, which made every write pay for them; they go (with the column, its
+-- indexes), the words stay.
+DROP TRIGGER IF EXISTS notiz_vocabulary ON public.notiz;
+DROP FUNCTION IF EXISTS public.zettlix_vocabulary_add();
+ALTER TABLE public.notiz DROP COLUMN IF EXISTS zettlix_folded;
+DROP INDEX IF EXISTS public.notiz_search;
+DROP INDEX IF EXISTS public.notiz_private_sender;
+
+-- What the search reads: each note's folded text, taken in after it was written, so that
+-- a write pays only for naming the note in the queue below. No member reads either table.
+CREATE TABLE IF NOT EXISTS public.zettlix_search_notes (
+    "Zeitmarke" timestamp(0) without time zone NOT NULL,
+    "Absender" varchar(150) NOT NULL,
+    "Betref" varchar(50) NOT NULL,
+    "Privat" boolean NOT NULL,
+    folded text NOT NULL,
+    PRIMARY KEY ("Zeitmarke", "Absender", "Betref")
+);
+-- The notes written, changed or deleted since they were taken in, with the privacy they
+-- have now. Without a key: a writer never waits for another, nor for the taking in. A
+-- search reads the notes named here as they are and passes by what the table holds of them.
+CREATE TABLE IF NOT EXISTS public.zettlix_search_queue (
+    "Zeitmarke" timestamp(0) without time zone NOT NULL,
+    "Absender" varchar(150) NOT NULL,
+    "Betref" varchar(50) NOT NULL,
+    "Privat" boolean NOT NULL
+);
+CREATE INDEX IF NOT EXISTS zettlix_search_queue_key
+    ON public.zettlix_search_queue ("Zeitmarke", "Absender", "Betref");
 -- Every word of a public note, found by its trigrams; private notes' words never come in.
--- Without a key: a member's open transaction that wrote a new word would make everybody
--- who writes it too wait. A word written twice at once is there twice.
+-- Without a key, for the same reason. A word taken in twice at once is there twice.
 CREATE TABLE IF NOT EXISTS public.zettlix_vocabulary (word text NOT NULL);
 CREATE INDEX IF NOT EXISTS zettlix_vocabulary_word ON public.zettlix_vocabulary (word);
 CREATE INDEX IF NOT EXISTS zettlix_vocabulary_grams ON public.zettlix_vocabulary
     USING gin (word zettlix_trgm.gin_trgm_ops);
 
-CREATE OR REPLACE FUNCTION public.zettlix_vocabulary_add() RETURNS trigger
+CREATE OR REPLACE FUNCTION public.zettlix_search_queue_note() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-    words text[] := public.zettlix_words(NEW.zettlix_folded);
 BEGIN
-    -- A question for each word, by the index: asked of all at once, the plan made while
-    -- the list was short read it whole for every note of a long import.
-    INSERT INTO public.zettlix_vocabulary (word)
-        SELECT DISTINCT w FROM pg_catalog.unnest(words) w
-        WHERE NOT EXISTS (SELECT FROM public.zettlix_vocabulary v WHERE v.word = w);
+    IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND (OLD."Zeitmarke", OLD."Absender", OLD."Betref")
+                            IS DISTINCT FROM (NEW."Zeitmarke", NEW."Absender", NEW."Betref")) THEN
+        INSERT INTO public.zettlix_search_queue
+            VALUES (OLD."Zeitmarke", OLD."Absender", OLD."Betref", OLD."Privat");
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        INSERT INTO public.zettlix_search_queue
+            VALUES (NEW."Zeitmarke", NEW."Absender", NEW."Betref", NEW."Privat");
+    END IF;
     RETURN NULL;
 END $$;
-REVOKE ALL ON FUNCTION public.zettlix_vocabulary_add() FROM PUBLIC;
-DROP TRIGGER IF EXISTS notiz_vocabulary ON public.notiz;
-CREATE TRIGGER notiz_vocabulary AFTER INSERT OR UPDATE ON public.notiz
-    FOR EACH ROW WHEN (NOT NEW."Privat") EXECUTE FUNCTION public.zettlix_vocabulary_add();
--- The words of the notes there, once, where the vocabulary is new.
+REVOKE ALL ON FUNCTION public.zettlix_search_queue_note() FROM PUBLIC;
+DROP TRIGGER IF EXISTS notiz_search_queue ON public.notiz;
+CREATE TRIGGER notiz_search_queue AFTER INSERT OR UPDATE OR DELETE ON public.notiz
+    FOR EACH ROW EXECUTE FUNCTION public.zettlix_search_queue_note();
+
+CREATE OR REPLACE FUNCTION public.zettlix_search_forget() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    TRUNCATE public.zettlix_search_notes, public.zettlix_search_queue;
+    RETURN NULL;
+END $$;
+REVOKE ALL ON FUNCTION public.zettlix_search_forget() FROM PUBLIC;
+DROP TRIGGER IF EXISTS notiz_search_truncated ON public.notiz;
+CREATE TRIGGER notiz_search_truncated AFTER TRUNCATE ON public.notiz
+    FOR EACH STATEMENT EXECUTE FUNCTION public.zettlix_search_forget();
+
+-- The notes there, once, where the table is new; those written meanwhile are queued too.
+INSERT INTO public.zettlix_search_notes
+    SELECT n."Zeitmarke", n."Absender", n."Betref", n."Privat",
+           public.zettlix_search_text(n."Betref", n."Absender", n."Notiz")
+    FROM public.notiz n
+    WHERE NOT EXISTS (SELECT FROM public.zettlix_search_notes)
+ON CONFLICT DO NOTHING;
 INSERT INTO public.zettlix_vocabulary (word)
-    SELECT DISTINCT pg_catalog.unnest(public.zettlix_words(zettlix_folded)) FROM public.notiz
+    SELECT DISTINCT pg_catalog.unnest(public.zettlix_words(folded))
+    FROM public.zettlix_search_notes
     WHERE NOT "Privat" AND NOT EXISTS (SELECT FROM public.zettlix_vocabulary);
+
+CREATE INDEX IF NOT EXISTS zettlix_search_public ON public.zettlix_search_notes
+    USING gin (folded zettlix_trgm.gin_trgm_ops) WHERE NOT "Privat";
+CREATE INDEX IF NOT EXISTS zettlix_search_private_sender
+    ON public.zettlix_search_notes ("Absender") WHERE "Privat";
+CREATE INDEX IF NOT EXISTS zettlix_search_private ON public.zettlix_search_notes
+    USING gin (public.zettlix_private_grams("Absender", folded)) WHERE "Privat";
+-- No statistics of it: they would list the commonest trigrams of everyone's private notes.
+ALTER INDEX public.zettlix_search_private ALTER COLUMN 1 SET STATISTICS 0;
+-- The public notes by their words: the few words that hold a term name exactly the notes
+-- that do, without reading one, where the trigram index tests every note it finds. In
+-- eight parts, by a hash of the subject: a list of the notes that hold a common word is
+-- long, and the notes shown are found in the first part or two.
+DO $$
+BEGIN
+    FOR part IN 0..7 LOOP
+        EXECUTE pg_catalog.format(
+            'CREATE INDEX IF NOT EXISTS zettlix_search_words_%s ON public.zettlix_search_notes'
+            ' USING gin (public.zettlix_words(folded))'
+            ' WHERE NOT "Privat" AND public.zettlix_part("Betref") = %s', part, part);
+    END LOOP;
+END $$;
+
+-- The notes queued, for the program to tell whether they are many.
+CREATE OR REPLACE FUNCTION public.zettlix_search_backlog() RETURNS bigint
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+SELECT pg_catalog.count(*) FROM public.zettlix_search_queue
+$$;
+REVOKE ALL ON FUNCTION public.zettlix_search_backlog() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zettlix_search_backlog() TO zettlix_users;
+
+-- Takes at most most of the queued notes in, as they are now, and returns how many it
+-- took. The program calls it between searches. Several at once take different notes;
+-- the notes' rows are locked in the order of their keys, so that two that meet the same
+-- note (queued twice) wait for each other instead of deadlocking.
+CREATE OR REPLACE FUNCTION public.zettlix_search_catch_up(most integer) RETURNS integer
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+    taken integer;
+    stamps timestamp without time zone[];
+    senders varchar[];
+    subjects varchar[];
+BEGIN
+    WITH q AS (
+        DELETE FROM public.zettlix_search_queue
+        WHERE ctid = ANY (ARRAY(
+            SELECT ctid FROM public.zettlix_search_queue LIMIT most FOR UPDATE SKIP LOCKED))
+        RETURNING "Zeitmarke", "Absender", "Betref"),
+    k AS (SELECT DISTINCT "Zeitmarke", "Absender", "Betref" FROM q)
+    SELECT (SELECT count(*) FROM q),
+           array_agg(k."Zeitmarke" ORDER BY k."Zeitmarke", k."Absender", k."Betref"),
+           array_agg(k."Absender" ORDER BY k."Zeitmarke", k."Absender", k."Betref"),
+           array_agg(k."Betref" ORDER BY k."Zeitmarke", k."Absender", k."Betref")
+    INTO taken, stamps, senders, subjects FROM k;
+    IF taken = 0 THEN
+        RETURN 0;
+    END IF;
+    PERFORM FROM public.zettlix_search_notes s
+        JOIN ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
+            ON s."Zeitmarke" = k.z AND s."Absender" = k.a AND s."Betref" = k.b
+        ORDER BY s."Zeitmarke", s."Absender", s."Betref" FOR UPDATE OF s;
+    DELETE FROM public.zettlix_search_notes s
+        USING ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
+        WHERE s."Zeitmarke" = k.z AND s."Absender" = k.a AND s."Betref" = k.b
+          AND NOT EXISTS (SELECT FROM public.notiz n
+                          WHERE n."Zeitmarke" = k.z AND n."Absender" = k.a AND n."Betref" = k.b);
+    INSERT INTO public.zettlix_search_notes
+        SELECT n."Zeitmarke", n."Absender", n."Betref", n."Privat",
+               public.zettlix_search_text(n."Betref", n."Absender", n."Notiz")
+        FROM ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
+        JOIN public.notiz n ON n."Zeitmarke" = k.z AND n."Absender" = k.a AND n."Betref" = k.b
+        ORDER BY k.z, k.a, k.b
+    ON CONFLICT ("Zeitmarke", "Absender", "Betref")
+        DO UPDATE SET "Privat" = EXCLUDED."Privat", folded = EXCLUDED.folded;
+    INSERT INTO public.zettlix_vocabulary (word)
+        SELECT DISTINCT w
+        FROM ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
+        JOIN public.zettlix_search_notes s
+            ON s."Zeitmarke" = k.z AND s."Absender" = k.a AND s."Betref" = k.b,
+        LATERAL unnest(public.zettlix_words(s.folded)) w
+        WHERE NOT s."Privat"
+          AND NOT EXISTS (SELECT FROM public.zettlix_vocabulary v WHERE v.word = w);
+    RETURN taken;
+END $$;
+REVOKE ALL ON FUNCTION public.zettlix_search_catch_up(integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.zettlix_search_catch_up(integer) TO zettlix_users;
 
 -- terms: the folded terms, parted by U+001F; a note must hold each. At most 16 count.
 -- most: no more notes than this; all without it.
@@ -160,6 +269,12 @@ DECLARE
     -- is one) are among them, and a common term's notes are found by them alone.
     first_words constant int := 16;
     condition text := '';
+    -- The notes queued are read as they are now, folded anew; what the table holds of
+    -- them is of before.
+    queued boolean := EXISTS (SELECT FROM public.zettlix_search_queue);
+    queued_condition text := '';
+    unqueued text := '';
+    queued_found bigint;
     -- The public notes by the words that hold each term, while every term lets them.
     by_words boolean := true;
     worded boolean := false;
@@ -171,6 +286,7 @@ DECLARE
     grams text[] := '{}';
     private text := '';
     word text;
+    pattern text;
     folded text;
     taken int := 0;
     public_found bigint;
@@ -191,11 +307,13 @@ BEGIN
         EXIT WHEN taken > 16;
         folded := public.zettlix_fold(word);
         -- As a constant, so that the planner may take the index for it.
-        holds := pg_catalog.format(' AND n.zettlix_folded LIKE %L',
-            '%' || pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
-                       folded, bs, bs || bs), '%', bs || '%'), '_', bs || '_')
-                || '%');
+        pattern := '%' || pg_catalog.replace(pg_catalog.replace(pg_catalog.replace(
+                       folded, bs, bs || bs), '%', bs || '%'), '_', bs || '_') || '%';
+        holds := pg_catalog.format(' AND n.folded LIKE %L', pattern);
         condition := condition || holds;
+        queued_condition := queued_condition || pg_catalog.format(
+            ' AND public.zettlix_search_text(n."Betref", n."Absender", n."Notiz") LIKE %L',
+            pattern);
         grams := grams || public.zettlix_term_grams(folded);
         IF pg_catalog.length(folded) < 3 THEN
             -- Too short to find words by: tested on the notes the others find.
@@ -214,10 +332,10 @@ BEGIN
             END IF;
             worded := true;
             words_condition := words_condition || pg_catalog.format(
-                ' AND public.zettlix_words(n.zettlix_folded) OPERATOR(pg_catalog.&&) %L::text[]',
+                ' AND public.zettlix_words(n.folded) OPERATOR(pg_catalog.&&) %L::text[]',
                 holding);
             first_condition := first_condition || pg_catalog.format(
-                ' AND public.zettlix_words(n.zettlix_folded) OPERATOR(pg_catalog.&&) %L::text[]',
+                ' AND public.zettlix_words(n.folded) OPERATOR(pg_catalog.&&) %L::text[]',
                 holding[1:first_words]);
             cut := cut OR pg_catalog.cardinality(holding) > first_words;
         ELSE
@@ -227,20 +345,37 @@ BEGIN
     IF condition = '' THEN
         RETURN;
     END IF;
+    IF queued THEN
+        RETURN QUERY EXECUTE
+            'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
+            || ' WHERE (n."Zeitmarke", n."Absender", n."Betref") IN'
+            || ' (SELECT q."Zeitmarke", q."Absender", q."Betref" FROM public.zettlix_search_queue q'
+            || ' WHERE NOT q."Privat" OR q."Absender" = $1)'
+            || ' AND (NOT n."Privat" OR n."Absender" = $1)' || queued_condition || ' LIMIT $2'
+            USING session_user, most;
+        GET DIAGNOSTICS queued_found = ROW_COUNT;
+        most := most - queued_found;
+        IF most <= 0 THEN
+            RETURN;
+        END IF;
+        unqueued := ' AND NOT EXISTS (SELECT FROM public.zettlix_search_queue q'
+                    ' WHERE q."Zeitmarke" = n."Zeitmarke" AND q."Absender" = n."Absender"'
+                    ' AND q."Betref" = n."Betref")';
+    END IF;
     -- The caller's own private notes by their trigrams where the terms have some, else all
     -- of them by their sender.
     IF pg_catalog.cardinality(grams) > 0 THEN
         grams := ARRAY(SELECT session_user || pg_catalog.chr(31) || g
                        FROM pg_catalog.unnest(grams) g);
-        private := ' AND public.zettlix_private_grams(n."Absender", n.zettlix_folded)'
+        private := ' AND public.zettlix_private_grams(n."Absender", n.folded)'
                    ' OPERATOR(pg_catalog.@>) $3';
     END IF;
     -- One after the other, each planned for its own: together, the planner chose for both
     -- what suits neither, and a common word read every public note that holds it.
     IF NOT (by_words AND worded) THEN
         RETURN QUERY EXECUTE
-            'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
-            || ' WHERE NOT n."Privat"' || condition || ' LIMIT $1'
+            'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.zettlix_search_notes n'
+            || ' WHERE NOT n."Privat"' || condition || unqueued || ' LIMIT $1'
             USING most;
         GET DIAGNOSTICS public_found = ROW_COUNT;
     ELSE
@@ -253,9 +388,9 @@ BEGIN
                 EXECUTE 'SELECT pg_catalog.array_agg(s."Zeitmarke"),'
                     || ' pg_catalog.array_agg(s."Absender"), pg_catalog.array_agg(s."Betref")'
                     || ' FROM (SELECT n."Zeitmarke", n."Absender", n."Betref"'
-                    || ' FROM public.notiz n WHERE NOT n."Privat"'
+                    || ' FROM public.zettlix_search_notes n WHERE NOT n."Privat"'
                     || ' AND public.zettlix_part(n."Betref") = ' || part
-                    || first_condition || ' LIMIT $1) s'
+                    || first_condition || unqueued || ' LIMIT $1) s'
                     INTO found_stamps, found_senders, found_subjects
                     USING most - pg_catalog.cardinality(stamps);
                 stamps := stamps || found_stamps;
@@ -271,9 +406,9 @@ BEGIN
         public_found := 0;
         FOR part IN 0..7 LOOP
             RETURN QUERY EXECUTE
-                'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
+                'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.zettlix_search_notes n'
                 || ' WHERE NOT n."Privat" AND public.zettlix_part(n."Betref") = ' || part
-                || words_condition || ' LIMIT $1'
+                || words_condition || unqueued || ' LIMIT $1'
                 USING most - public_found;
             GET DIAGNOSTICS found_now = ROW_COUNT;
             public_found := public_found + found_now;
@@ -284,8 +419,8 @@ BEGIN
         RETURN;
     END IF;
     RETURN QUERY EXECUTE
-        'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
-        || ' WHERE n."Privat" AND n."Absender" = $1' || private || condition || ' LIMIT $2'
+        'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.zettlix_search_notes n'
+        || ' WHERE n."Privat" AND n."Absender" = $1' || private || condition || unqueued || ' LIMIT $2'
         USING session_user, most - public_found, grams;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_search(text, integer) FROM PUBLIC;

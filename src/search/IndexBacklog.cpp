@@ -78,12 +78,24 @@ qint64 takeIn(Session& session, qint64 count)
     return taken;
 }
 
+// On the server, whose function takes the notes in as their owner: a member may not read
+// the queue, nor the others' private notes.
+qint64 takeInOnServer(Session& session, qint64 count)
+{
+    QSqlQuery query = session.prepare(QStringLiteral("SELECT public.zettlix_search_catch_up(?)"));
+    query.addBindValue(int(count));
+    session.exec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
 } // namespace
 
 qint64 IndexBacklog::queued(Session& session)
 {
     if (!SearchIndex::queues(session))
         return 0;
+    if (sql::onPostgres(session))
+        return sql::singleValue(session, QStringLiteral("SELECT public.zettlix_search_backlog()"));
     return sql::singleValue(session, QStringLiteral("SELECT count(*) FROM zettlix_search_queue"));
 }
 
@@ -101,9 +113,14 @@ qint64 IndexBacklog::catchUp(Session& session,
     while (done < total) {
         if (progress && !progress(done, total))
             return done;
-        const qint64 count = std::min<qint64>(Batch, total - done);
+        const qint64 count =
+            std::min<qint64>(sql::onPostgres(session) ? ServerBatch : Batch, total - done);
         // The notes written first; then the rows that lack their words.
-        qint64 taken = queued(session) > 0 ? takeIn(session, count) : 0;
+        qint64 taken = 0;
+        if (sql::onPostgres(session))
+            taken = takeInOnServer(session, count);
+        else if (queued(session) > 0)
+            taken = takeIn(session, count);
         if (taken == 0)
             taken = WordIndex::fill(session, count);
         // Another program took the rest in meanwhile.

@@ -9,13 +9,14 @@ namespace zettlix {
 
 class Session;
 
-// The notes that SQLite's index (SearchIndex) has still to take in: those written since,
-// which the triggers queue, and the rows whose words an older Zettlix left out. Taken in batch by
-// batch, each in a transaction of its own, so that a writer never waits for more than one batch.
+// The notes that the index (SearchIndex) has still to take in: those written since, which
+// the triggers queue, and on SQLite the rows whose words an older Zettlix left out. Taken in
+// batch by batch, each in a transaction of its own, so that a writer never waits for more
+// than one batch (on the server, never: it takes in without waiting for writers).
 class IndexBacklog
 {
 public:
-    // Notes queued; 0 where nothing queues (PostgreSQL, no index, an older Zettlix's).
+    // Notes queued; 0 where nothing queues (no index, an older Zettlix's or server's).
     static qint64 queued(Session& session);
     // What there is to take in: the notes queued, and the rows whose words the word table
     // lacks (WordIndex).
@@ -29,6 +30,8 @@ public:
 
     // Notes taken in at a time, between two reports of progress.
     static constexpr int Batch = 2000;
+    // On the server, where each note costs more: a stop is heard sooner.
+    static constexpr int ServerBatch = 500;
 };
 
 } // namespace zettlix

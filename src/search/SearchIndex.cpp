@@ -88,10 +88,12 @@ QString SearchIndex::foldedSql(Session& session, const QString& row)
 {
     if (!onPostgres(session))
         return TextFold::germanSqliteSql(textOf(row));
-    // The folded text the server keeps beside each note; a server set up by an older
-    // zettlix-pg-setup has none, and its notes are read with the German letters folded.
+    // Folded as the server's index folds; a server set up by an older zettlix-pg-setup
+    // has no such function, and its notes are read with the German letters folded.
     if (exists(session))
-        return QStringLiteral("%1.zettlix_folded").arg(row);
+        return QStringLiteral(
+                   R"(public.zettlix_search_text(%1."Betref", %1."Absender", %1."Notiz"))")
+            .arg(row);
     return TextFold::germanSqliteSql(
         QStringLiteral(
             R"(%1."Betref" || chr(10) || %1."Absender" || chr(10) || coalesce(%1."Notiz", ''))")
@@ -113,8 +115,11 @@ bool SearchIndex::exists(Session& session)
 
 bool SearchIndex::queues(Session& session)
 {
-    return !onPostgres(session) &&
-           singleValue(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
+    if (onPostgres(session))
+        return singleValue(session, QStringLiteral("SELECT CAST(pg_catalog.to_regprocedure("
+                                                   "'public.zettlix_search_catch_up(integer)') "
+                                                   "IS NOT NULL AS integer)")) == 1;
+    return singleValue(session, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = "
                                                "'zettlix_search_queue'")) > 0;
 }
 

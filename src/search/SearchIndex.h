@@ -8,12 +8,12 @@ namespace zettlix {
 
 class Session;
 
-// The notes' full-text index. On SQLite a trigram table of the folded texts and a table
-// of their words (WordIndex), kept by the database's own triggers whatever program writes
-// the notes: they queue each note written, which the tables take in later (IndexBacklog)
-// and a search meanwhile reads; on PostgreSQL a trigram index of the public notes that
-// zettlix-pg-setup lays, searched by a function that keeps to what the user may see.
-// Without it a search reads every note.
+// The notes' full-text index, kept by the database's own triggers whatever program writes
+// the notes: they queue each note written, which the index takes in later (IndexBacklog)
+// and a search meanwhile reads. On SQLite a trigram table of the folded texts and a table
+// of their words (WordIndex); on PostgreSQL the tables and indexes zettlix-pg-setup lays,
+// searched and filled by functions that keep to what the user may see. Without it a
+// search reads every note.
 class SearchIndex
 {
 public:
@@ -24,8 +24,8 @@ public:
     // (false), which leaves the rest queued. False where it was not made.
     static bool create(Session& session,
                        const std::function<bool(qint64 done, qint64 total)>& progress = {});
-    // Whether its triggers queue the notes written (on SQLite; an older Zettlix's index
-    // took each note in as it was written).
+    // Whether its triggers queue the notes written (an older Zettlix's index took each
+    // note in as it was written, a server set up by an older zettlix-pg-setup too).
     static bool queues(Session& session);
     // Makes an older Zettlix's index queue the notes written. False where there was none to
     // change.

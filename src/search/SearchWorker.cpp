@@ -4,6 +4,7 @@
 #include "IndexBacklog.h"
 #include "NoteSearch.h"
 #include "PartedSearch.h"
+#include "SearchIndex.h"
 #include "SearchTerms.h"
 #include "Session.h"
 #include "SqlHelpers.h"
@@ -31,8 +32,9 @@ void SearchWorker::run(quint64 generation, const QString& typed)
             // that waits for it when it closes does not wait long.
             if (sql::onPostgres(*m_session))
                 m_session->execSql(QStringLiteral("SET statement_timeout = %1").arg(TimeoutMs));
-            m_indexing = !sql::onPostgres(*m_session);
-            if (m_indexing && !m_parted)
+            m_onServer = sql::onPostgres(*m_session);
+            m_indexing = !m_onServer || SearchIndex::queues(*m_session);
+            if (!m_onServer && !m_parted)
                 m_parted = std::make_unique<PartedSearch>(m_location);
         }
         const SearchTerms terms = SearchTerms::parse(typed);
@@ -56,7 +58,8 @@ void SearchWorker::indexSome()
     if (!m_session || !m_indexing)
         return;
     try {
-        if (IndexBacklog::catchUp(*m_session, {}, IndexedAtOnce) == 0)
+        if (IndexBacklog::catchUp(*m_session, {},
+                                  m_onServer ? IndexedAtOnceOnServer : IndexedAtOnce) == 0)
             return;
     } catch (const std::exception& e) {
         // Searching reads the notes not taken in; another Zettlix may take them in.

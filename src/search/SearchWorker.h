@@ -32,6 +32,8 @@ public:
     // Notes taken into the index at a time between two searches: a search asked meanwhile
     // waits for no more.
     static constexpr int IndexedAtOnce = 100;
+    // On the server, where a note costs more.
+    static constexpr int IndexedAtOnceOnServer = 20;
 
 Q_SIGNALS:
     // error is empty when the search succeeded.
@@ -51,6 +53,7 @@ private:
     // Whether the index takes notes in through this session: not where the user may not
     // write, nor after a failure, until the session is opened again.
     bool m_indexing = false;
+    bool m_onServer = false;
 };
 
 } // namespace zettlix

@@ -147,7 +147,7 @@ template <typename Check>
 void TestNoteSearch::queuedAndTakenIn(const Check& check) const
 {
     check();
-    if (TestDatabase::isPostgres() || QTest::currentTestFailed())
+    if (QTest::currentTestFailed())
         return;
     QVERIFY(IndexBacklog::size(*m_me) > 0);
     IndexBacklog::catchUp(*m_me);
@@ -418,7 +418,8 @@ void TestNoteSearch::olderAndOddServersStillSearch()
     QCOMPARE(found(u"a_b"_s), QStringList{u"50% Rabatt"_s});
     QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
     m_db->runForeignSql(uR"(DROP FUNCTION public.zettlix_search(text, integer);
-        ALTER TABLE notiz DROP COLUMN zettlix_folded;
+        DROP TRIGGER notiz_search_queue ON notiz;
+        DROP FUNCTION public.zettlix_search_catch_up(integer);
         DROP FUNCTION public.zettlix_search_text(text, text, text);)"_s);
     QVERIFY(!SearchIndex::exists(*m_me));
     QCOMPARE(found(u"kase"_s), QStringList{u"Einkaufsliste"_s});
@@ -483,6 +484,8 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
     if (!TestDatabase::isPostgres())
         QSKIP("the server's rule; an SQLite file is its reader's whole");
     QCOMPARE(found(u"geheimnis"_s), QStringList{u"Mein Geheimnis"_s});
+    IndexBacklog::catchUp(*m_me);
+    QCOMPARE(found(u"geheimnis"_s), QStringList{u"Mein Geheimnis"_s});
     const auto asMember = [this](const QString& sql) {
         QSqlQuery query(m_me->database());
         QStringList rows;
@@ -499,7 +502,7 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
         asMember(
             uR"(SELECT "Betref" FROM public.zettlix_search('tagebuch' || chr(31) || 'bert'))"_s),
         QStringList{});
-    m_db->runForeignSql(u"ANALYZE notiz"_s);
+    m_db->runForeignSql(u"ANALYZE notiz; ANALYZE zettlix_search_notes"_s);
     const QStringList stats = asMember(
         u"SELECT coalesce(most_common_vals::text, '') || coalesce(histogram_bounds::text, '') "
         "FROM pg_stats WHERE schemaname = 'public'"_s);
@@ -510,7 +513,7 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
     // The index of the private notes' trigrams keeps none.
     QCOMPARE(sql::singleValue(*m_db->open(),
                               u"SELECT count(*) FROM pg_statistic "
-                              "WHERE starelid = 'public.notiz_search_private'::regclass"_s),
+                              "WHERE starelid = 'public.zettlix_search_private'::regclass"_s),
              0);
     // The words of public notes alone are listed for the search to find words by, and a
     // member reads none of them.
@@ -519,12 +522,18 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
              0);
     QVERIFY(sql::singleValue(*m_db->open(), u"SELECT count(*) FROM public.zettlix_vocabulary "
                                             "WHERE word = 'gesperrt'"_s) > 0);
-    QVERIFY(asMember(u"SELECT word FROM public.zettlix_vocabulary"_s)
-                .join(u' ')
-                .contains(u"permission denied"_s));
+    // Nor of the notes' folded texts, nor of what is queued.
+    for (const QString& table :
+         {u"zettlix_vocabulary"_s, u"zettlix_search_notes"_s, u"zettlix_search_queue"_s})
+        QVERIFY(asMember(u"SELECT 1 FROM public.%1"_s.arg(table))
+                    .join(u' ')
+                    .contains(u"permission denied"_s));
     // Nothing to write into.
-    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search_folded"_s), -1);
-    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.notiz_search_private"_s), -1);
+    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.zettlix_search_public"_s), -1);
+    QCOMPARE(TestDatabase::rawSql(*m_me, u"DROP INDEX public.zettlix_search_private"_s), -1);
+    QCOMPARE(TestDatabase::rawSql(*m_me, u"INSERT INTO public.zettlix_search_queue "
+                                         "SELECT * FROM public.zettlix_search_queue"_s),
+             -1);
 }
 
 void TestNoteSearch::buildingTellsProgressAndMayStop()
