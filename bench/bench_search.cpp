@@ -264,6 +264,10 @@ SELECT TIMESTAMP '2000-01-01' + make_interval(secs => g), session_user, 'Notiz '
 FROM generate_series(%1, %2) g)")
                     .arg(first)
                     .arg(std::min(count, first + Batch - 1)));
+        // The notes filled, taken in as a search takes them, batch by batch.
+        clock.restart();
+        IndexBacklog::catchUp(session);
+        report(name("index made for every note").constData(), double(clock.elapsed()) / 1000, "s");
         withoutIndex = writeMs(without, user, false, 0);
         withIndex = writeMs(session, user, false, 1000);
         privateWithout = writeMs(without, user, true, 2000);
@@ -288,7 +292,7 @@ FROM generate_series(%1, %2) g)")
     if (onServer)
         report(name("a private note written, with the index").constData(), privateWith, "ms",
                privateWithout, "1.3");
-    if (!onServer) {
+    {
         // The notes written above, queued by the write, as the search takes them in later.
         const qint64 queued = IndexBacklog::size(session);
         settle(session);
@@ -299,18 +303,13 @@ FROM generate_series(%1, %2) g)")
                withoutIndex);
     }
     if (onServer) {
-        // The folded texts kept beside the notes are the index's too.
-        const qint64 folded = sql::singleValue(
-            session, QStringLiteral("SELECT sum(pg_column_size(zettlix_folded)) FROM notiz"));
-        const qint64 index = folded + sql::singleValue(session, QStringLiteral(R"(SELECT
-                pg_relation_size('public.notiz_search_folded') +
-                pg_relation_size('public.notiz_search_private') +
-                (SELECT sum(pg_relation_size(c.oid)) FROM pg_class c
-                 WHERE c.relname LIKE 'notiz!_search!_words!_%' ESCAPE '!') +
+        // The folded texts, their indexes, the queue and the words.
+        const qint64 index = sql::singleValue(session, QStringLiteral(R"(SELECT
+                pg_total_relation_size('public.zettlix_search_notes') +
+                pg_total_relation_size('public.zettlix_search_queue') +
                 pg_total_relation_size('public.zettlix_vocabulary'))"));
         const qint64 notes =
-            sql::singleValue(session, QStringLiteral("SELECT pg_table_size('public.notiz')")) -
-            folded;
+            sql::singleValue(session, QStringLiteral("SELECT pg_table_size('public.notiz')"));
         report(name("index size").constData(), double(index) / (1 << 20), "MiB",
                double(notes) / (1 << 20));
         session.execSql(QStringLiteral("ANALYZE notiz"));

@@ -18,9 +18,9 @@ bench_pg_start() {
     "$ZETTLIX_ROOT/scripts/zettlix-pg-setup" zettlix_bench_plain "${admin[@]}" >/dev/null
     psql -X -q "${admin[@]}" -d zettlix_bench_plain \
         -c "DROP FUNCTION public.zettlix_search(text, integer)" \
-        -c "DROP TRIGGER notiz_vocabulary ON public.notiz" \
-        -c "DROP TABLE public.zettlix_vocabulary" \
-        -c "ALTER TABLE public.notiz DROP COLUMN zettlix_folded"
+        -c "DROP TRIGGER notiz_search_queue ON public.notiz" \
+        -c "DROP TRIGGER notiz_search_truncated ON public.notiz" \
+        -c "DROP TABLE public.zettlix_search_notes, public.zettlix_search_queue, public.zettlix_vocabulary"
     # The same without versions, for what keeping them adds to a save.
     psql -X -q "${admin[@]}" -d postgres -c "CREATE DATABASE zettlix_bench_noversions"
     "$ZETTLIX_ROOT/scripts/zettlix-pg-setup" zettlix_bench_noversions "${admin[@]}" >/dev/null

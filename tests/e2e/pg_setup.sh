@@ -61,6 +61,26 @@ owner=$(psql -X -q "${admin[@]}" -d "$db" -Atc "SELECT tableowner FROM pg_tables
 psql -X -q -h "$ZETTLIX_TEST_PGHOST" -U zettlix_owner -d "$db" -c "SELECT 1" >/dev/null 2>&1 &&
     { echo "FAIL: the owner role logs in"; exit 1; }
 
+# A search laid by an older set-up kept the folded texts and their index on the notes,
+# which every write paid for: they move to the search's own tables, the notes found there.
+psql -X -q -v ON_ERROR_STOP=1 "${admin[@]}" -d "$db" >/dev/null <<'SQL'
+SET ROLE zettlix_owner;
+DROP TRIGGER notiz_search_queue ON public.notiz;
+DROP TRIGGER notiz_search_truncated ON public.notiz;
+DROP TABLE public.zettlix_search_notes, public.zettlix_search_queue;
+ALTER TABLE public.notiz ADD COLUMN zettlix_folded text
+    GENERATED ALWAYS AS (public.zettlix_search_text("Betref", "Absender", "Notiz")) STORED;
+CREATE INDEX notiz_search_folded ON public.notiz
+    USING gin (zettlix_folded zettlix_trgm.gin_trgm_ops) WHERE NOT "Privat";
+INSERT INTO public.notiz VALUES ('2020-01-01', 'bert', 'Vorrat', 'Käsebrot', FALSE);
+SQL
+"$ROOT/scripts/zettlix-pg-setup" "$db" "${admin[@]}" >/dev/null
+[[ $(psql -X -q "${admin[@]}" -d "$db" -Atc "SELECT count(*) FROM pg_attribute
+        WHERE attrelid = 'public.notiz'::regclass AND attname = 'zettlix_folded' AND NOT attisdropped") == 0 ]] ||
+    { echo "FAIL: the notes still keep their folded texts"; exit 1; }
+[[ $(psql -X -q -h "$ZETTLIX_TEST_PGHOST" -U "$user" -d "$db" -Atc "SELECT \"Betref\" FROM public.zettlix_search('kasebrot')") == Vorrat ]] ||
+    { echo "FAIL: a note of before is not found after the set-up"; exit 1; }
+
 # The tables of the first Zettlix (schema 1), set up as its set-up command did on a server
 # of the time, where anybody could create objects in the schema public, come up to date:
 # bin numbers a member chose (up to the largest a bigint holds) no longer collide with the

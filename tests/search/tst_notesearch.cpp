@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 #include <set>
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void ownPrivateNotesMatchAlike_data() { whatMatches_data(); }
     void ownPrivateNotesMatchAlike();
     void theIndexFollowsEveryWriter();
+    void takingInWaitsForNobody();
     void aSearchStopsAtMost();
     void olderAndOddServersStillSearch();
     void theServerFoldsAsTheProgram();
@@ -382,15 +384,23 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
     });
     m_db->runForeignSql(uR"(UPDATE notiz SET "Betref" = 'Umbenannt' WHERE "Betref" = 'Neu')"_s);
     queuedAndTakenIn([this] { QCOMPARE(found(u"rhabarber"_s), QStringList{u"Umbenannt"_s}); });
-    if (TestDatabase::isPostgres())
-        return;
-    // Made private, and public, by another program (the server lets only the author).
-    m_db->runForeignSql(uR"(UPDATE notiz SET "Privat" = TRUE WHERE "Betref" = 'Café';
-            UPDATE notiz SET "Privat" = FALSE WHERE "Betref" = 'Berts Geheimnis';)"_s);
+    // Made private, and public, by another program; on the server by their author.
+    const QStringList flips{
+        uR"(UPDATE notiz SET "Privat" = TRUE WHERE "Betref" = 'Café')"_s,
+        uR"(UPDATE notiz SET "Privat" = FALSE WHERE "Betref" = 'Berts Geheimnis')"_s};
+    if (TestDatabase::isPostgres()) {
+        const auto bert = m_db->openAs(u"bert"_s);
+        for (const QString& flip : flips)
+            bert->execSql(flip);
+    } else {
+        m_db->runForeignSql(flips.join(u';'));
+    }
     queuedAndTakenIn([this] {
         QCOMPARE(found(u"creme"_s), QStringList{});
         QCOMPARE(found(u"tagebuch"_s), (QStringList{u"Berts Geheimnis"_s, u"Mein Geheimnis"_s}));
     });
+    if (TestDatabase::isPostgres())
+        return;
     // INSERT OR REPLACE takes the old row away without a trigger; the numbers of the
     // index's rows that follow stay free, and writing goes on.
     m_subjects.insert(
@@ -406,6 +416,78 @@ void TestNoteSearch::theIndexFollowsEveryWriter()
         QCOMPARE(found(u"kompott"_s), QStringList{u"Neu"_s});
         QCOMPARE(found(u"tagebuch"_s), QStringList{});
     });
+}
+
+// On the server, taking notes in waits for no writer, nor a writer for it; a note changed
+// and not yet committed is found as it was. Two members who take in the same note at once
+// (queued twice) take it in once.
+void TestNoteSearch::takingInWaitsForNobody()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's queue; on SQLite one writes at a time");
+    const QString waitNoMore = u"SET lock_timeout = '5s'"_s;
+    m_me->execSql(waitNoMore);
+    IndexBacklog::catchUp(*m_me);
+    const auto bert = m_db->openAs(u"bert"_s);
+    bert->execSql(waitNoMore);
+    const auto change = [&](const QString& text) {
+        bert->execSql(uR"(UPDATE notiz SET "Notiz" = '%1' WHERE "Betref" = 'Straße')"_s.arg(text));
+    };
+    change(u"Zwetschgen"_s);
+    {
+        // Queued and being changed again: taken in as committed, without waiting.
+        Session::Transaction open(*bert);
+        change(u"Pflaumen"_s);
+        QCOMPARE(IndexBacklog::catchUp(*m_me), 1);
+        QCOMPARE(found(u"zwetschgen"_s), QStringList{u"Straße"_s});
+        QCOMPARE(found(u"pflaumen"_s), QStringList{});
+        open.commit();
+    }
+    {
+        // Being taken in and changed again.
+        Session::Transaction takingIn(*m_me);
+        QCOMPARE(sql::singleValue(*m_me, u"SELECT public.zettlix_search_catch_up(10)"_s), 1);
+        change(u"Birnen"_s);
+        takingIn.commit();
+    }
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"birnen"_s), QStringList{u"Straße"_s});
+        QCOMPARE(found(u"pflaumen"_s), QStringList{});
+    });
+
+    change(u"Mirabellen"_s);
+    change(u"Mirabellenkuchen"_s);
+    const auto admin = m_db->open();
+    const auto waiting = [&] {
+        return sql::singleValue(*admin, u"SELECT count(*) FROM pg_stat_activity "
+                                        "WHERE wait_event_type = 'Lock' "
+                                        "AND datname = current_database()"_s);
+    };
+    {
+        Session::Transaction first(*m_me);
+        QCOMPARE(sql::singleValue(*m_me, u"SELECT public.zettlix_search_catch_up(1)"_s), 1);
+        QString secondError;
+        qint64 secondTook = 0;
+        const std::unique_ptr<QThread> second(QThread::create([&] {
+            try {
+                const auto other = m_db->openAs(Me);
+                secondTook = IndexBacklog::catchUp(*other);
+            } catch (const std::exception& e) {
+                secondError = QString::fromUtf8(e.what());
+            }
+        }));
+        second->start();
+        QTRY_COMPARE_WITH_TIMEOUT(waiting(), 1, 30000);
+        first.commit();
+        second->wait();
+        QCOMPARE(secondError, QString());
+        QCOMPARE(secondTook, 1);
+    }
+    QCOMPARE(IndexBacklog::size(*m_me), 0);
+    QCOMPARE(found(u"mirabellen"_s), QStringList{u"Straße"_s});
+    QCOMPARE(sql::singleValue(*admin, u"SELECT count(*) FROM public.zettlix_search_notes "
+                                      "WHERE folded LIKE '%mirabellenkuchen%'"_s),
+             1);
 }
 
 // A server that reads backslashes in literals the old way, or that an older
