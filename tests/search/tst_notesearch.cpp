@@ -620,26 +620,34 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
 
 void TestNoteSearch::buildingTellsProgressAndMayStop()
 {
-    if (TestDatabase::isPostgres())
-        QSKIP("zettlix-pg-setup builds the server's index");
+    // On the server, the notes are there already, queued, as after an import.
+    const bool onServer = TestDatabase::isPostgres();
+    const qint64 batch = onServer ? IndexBacklog::ServerBatch : IndexBacklog::Batch;
     TestDatabase db;
-    auto session = db.open();
+    if (onServer)
+        db.addMembers({Me});
+    auto session = onServer ? db.openAs(Me) : db.open();
     db.runForeignSql(
         uR"(WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < %1)
-        INSERT INTO notiz SELECT '2026-12-14 09:00:00', 'bert', 'Note ' || i, 'Text ' || i, 0 FROM c)"_s
-            .arg(IndexBacklog::Batch * 2 + 9));
+        INSERT INTO notiz SELECT '2026-12-14 09:00:00', 'bert', 'Note ' || i, 'Text ' || i, FALSE FROM c)"_s
+            .arg(batch * 2 + 9));
     QList<qint64> told;
     qint64 totalTold = 0;
-    QVERIFY(SearchIndex::create(*session, [&](qint64 done, qint64 total) {
+    const auto tellAndStop = [&](qint64 done, qint64 total) {
         told << done;
         totalTold = total;
         return told.size() < 2;
-    }));
-    QCOMPARE(totalTold, IndexBacklog::Batch * 2 + 10);
+    };
+    if (onServer)
+        IndexBacklog::catchUp(*session, tellAndStop);
+    else
+        QVERIFY(SearchIndex::create(*session, tellAndStop));
+    QCOMPARE(totalTold, batch * 2 + 10);
     // What was done stays; the rest waits in the queue, and a search reads it meanwhile.
-    QCOMPARE(IndexBacklog::size(*session), IndexBacklog::Batch + 10);
+    QCOMPARE(IndexBacklog::size(*session), batch + 10);
     const auto foundOnce = [&] {
-        return NoteSearch::find(*session, SearchTerms::parse(u"\"text 4009\""_s), u"x"_s).size();
+        const QString last = u"\"text %1\""_s.arg(batch * 2 + 9);
+        return NoteSearch::find(*session, SearchTerms::parse(last), u"x"_s).size();
     };
     QCOMPARE(foundOnce(), std::size_t(1));
     told.clear();
@@ -648,8 +656,8 @@ void TestNoteSearch::buildingTellsProgressAndMayStop()
                                        told << done;
                                        return true;
                                    }),
-             IndexBacklog::Batch + 10);
-    QCOMPARE(told, (QList<qint64>{0, IndexBacklog::Batch, IndexBacklog::Batch + 10}));
+             batch + 10);
+    QCOMPARE(told, (QList<qint64>{0, batch, batch + 10}));
     QCOMPARE(IndexBacklog::size(*session), 0);
     QCOMPARE(foundOnce(), std::size_t(1));
 }
