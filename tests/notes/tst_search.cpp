@@ -251,17 +251,20 @@ void TestSearch::theSearchStaysThroughCommandsAndOthersWrites()
 // searches: with progress, not a key at a time.
 void TestSearch::manyNotesWrittenAtOnceAreIndexedFirst()
 {
-    if (TestDatabase::isPostgres())
-        QSKIP("the server indexes each note as it is written");
     type(u"kase"_s);
     QTRY_VERIFY_WITH_TIMEOUT(filteredTree().endsWith(u"3 Treffer"_s), Patience);
     f->closeWindow();
+    // What the search took in meanwhile, as it goes, is no matter here.
+    IndexBacklog::catchUp(f->session());
     const qint64 written = IndexBacklog::Batch + 100;
+    const QString stamp = TestDatabase::isPostgres()
+                              ? u"TIMESTAMP '2026-12-15' + make_interval(secs => i)"_s
+                              : u"'2026-12-15 ' || time(i, 'unixepoch')"_s;
     TestDatabase::writeAsProgram(
         *m_bert, {uR"(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1)
-             INSERT INTO notiz (%2) SELECT '2026-12-15 ' || time(i, 'unixepoch'), 'bert',
-                 'Import ' || i, 'Eingelesen ' || i, FALSE FROM c)"_s.arg(written)
-                      .arg(Columns)});
+             INSERT INTO notiz (%2) SELECT %3, 'bert', 'Import ' || i, 'Eingelesen ' || i,
+                 FALSE FROM c)"_s.arg(written)
+                      .arg(Columns, stamp)});
     f->openWindow();
     QCOMPARE(IndexBacklog::size(f->session()), written);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
