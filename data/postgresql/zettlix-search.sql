@@ -184,44 +184,77 @@ BEGIN
     END LOOP;
 END $$;
 
--- The notes queued, for the program to tell whether they are many.
+-- The notes queued that the caller may take in: the public ones and their own private
+-- ones. Another's private notes are taken in by their author's program alone, so that
+-- no member's work, its counts or its time, depends on them.
 CREATE OR REPLACE FUNCTION public.zettlix_search_backlog() RETURNS bigint
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 SELECT pg_catalog.count(*) FROM public.zettlix_search_queue
+WHERE NOT "Privat" OR "Absender" = session_user
 $$;
 REVOKE ALL ON FUNCTION public.zettlix_search_backlog() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zettlix_search_backlog() TO zettlix_users;
 
--- Takes at most most of the queued notes in, as they are now, and returns how many it
--- took. The program calls it between searches. Several at once take different notes;
--- the notes' rows are locked in the order of their keys, so that two that meet the same
--- note (queued twice) wait for each other instead of deadlocking.
+-- Takes at most most of those notes in, as they are now, and returns how many rows of
+-- the queue it took. The program calls it between searches, each call for a megabyte or
+-- two of text at most, so that one stays short however long the notes. Several members
+-- at once take different notes: a note is taken in under a lock of its own, which a
+-- second one that meets it (queued twice) does not wait for but leaves queued, so that
+-- what it reads of the note is never older than what the first wrote. A note that is
+-- another's private one by now stays as the table holds it, queued for its author.
+-- Read committed only: a snapshot older than the note's lock would read it as before.
 CREATE OR REPLACE FUNCTION public.zettlix_search_catch_up(most integer) RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
+    most_bytes constant bigint := 1000000;
+    chosen tid[];
+    others tid[];
     taken integer;
+    settled integer;
     stamps timestamp without time zone[];
     senders varchar[];
     subjects varchar[];
 BEGIN
+    IF current_setting('transaction_isolation') <> 'read committed' THEN
+        RAISE EXCEPTION 'zettlix_search_catch_up runs only at isolation level read committed';
+    END IF;
+    -- The first rows queued, up to most and to most_bytes of text (the first whatever its
+    -- length), whose notes no other takes in now.
+    SELECT array_agg(c.row) INTO chosen
+    FROM (SELECT q.row, q.z, q.a, q.b,
+                 sum(COALESCE(octet_length(n."Notiz"), 0)) OVER (ORDER BY q.row)
+                     - COALESCE(octet_length(n."Notiz"), 0) AS before
+          FROM (SELECT ctid AS row, "Zeitmarke" AS z, "Absender" AS a, "Betref" AS b
+                FROM public.zettlix_search_queue
+                WHERE NOT "Privat" OR "Absender" = session_user
+                LIMIT GREATEST(most, 0) FOR UPDATE SKIP LOCKED) q
+          LEFT JOIN public.notiz n
+              ON n."Zeitmarke" = q.z AND n."Absender" = q.a AND n."Betref" = q.b) c
+    WHERE c.before < most_bytes
+      AND pg_try_advisory_xact_lock(hashtextextended(
+              c.z::text || chr(31) || c.a || chr(31) || c.b, 1952));
     WITH q AS (
-        DELETE FROM public.zettlix_search_queue
-        WHERE ctid = ANY (ARRAY(
-            SELECT ctid FROM public.zettlix_search_queue LIMIT most FOR UPDATE SKIP LOCKED))
+        DELETE FROM public.zettlix_search_queue WHERE ctid = ANY (chosen)
         RETURNING "Zeitmarke", "Absender", "Betref"),
     k AS (SELECT DISTINCT "Zeitmarke", "Absender", "Betref" FROM q)
-    SELECT (SELECT count(*) FROM q),
-           array_agg(k."Zeitmarke" ORDER BY k."Zeitmarke", k."Absender", k."Betref"),
-           array_agg(k."Absender" ORDER BY k."Zeitmarke", k."Absender", k."Betref"),
-           array_agg(k."Betref" ORDER BY k."Zeitmarke", k."Absender", k."Betref")
+    SELECT (SELECT count(*) FROM q), array_agg(k."Zeitmarke"), array_agg(k."Absender"),
+           array_agg(k."Betref")
     INTO taken, stamps, senders, subjects FROM k;
     IF taken = 0 THEN
         RETURN 0;
     END IF;
-    PERFORM FROM public.zettlix_search_notes s
+    -- The other rows queued for those notes before they are read: a note taken in whole
+    -- takes them with it, and a row queued after the reading stays.
+    others := ARRAY(
+        SELECT q.ctid FROM public.zettlix_search_queue q
         JOIN ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
-            ON s."Zeitmarke" = k.z AND s."Absender" = k.a AND s."Betref" = k.b
-        ORDER BY s."Zeitmarke", s."Absender", s."Betref" FOR UPDATE OF s;
+            ON q."Zeitmarke" = k.z AND q."Absender" = k.a AND q."Betref" = k.b
+        FOR UPDATE OF q SKIP LOCKED);
+    -- Taken in whole: the notes gone, and those the caller may see as they are now.
+    SELECT array_agg(k.z), array_agg(k.a), array_agg(k.b) INTO stamps, senders, subjects
+    FROM ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
+    LEFT JOIN public.notiz n ON n."Zeitmarke" = k.z AND n."Absender" = k.a AND n."Betref" = k.b
+    WHERE n."Zeitmarke" IS NULL OR NOT n."Privat" OR n."Absender" = session_user;
     DELETE FROM public.zettlix_search_notes s
         USING ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
         WHERE s."Zeitmarke" = k.z AND s."Absender" = k.a AND s."Betref" = k.b
@@ -232,7 +265,6 @@ BEGIN
                public.zettlix_search_text(n."Betref", n."Absender", n."Notiz")
         FROM ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
         JOIN public.notiz n ON n."Zeitmarke" = k.z AND n."Absender" = k.a AND n."Betref" = k.b
-        ORDER BY k.z, k.a, k.b
     ON CONFLICT ("Zeitmarke", "Absender", "Betref")
         DO UPDATE SET "Privat" = EXCLUDED."Privat", folded = EXCLUDED.folded;
     INSERT INTO public.zettlix_vocabulary (word)
@@ -243,7 +275,12 @@ BEGIN
         LATERAL unnest(public.zettlix_words(s.folded)) w
         WHERE NOT s."Privat"
           AND NOT EXISTS (SELECT FROM public.zettlix_vocabulary v WHERE v.word = w);
-    RETURN taken;
+    DELETE FROM public.zettlix_search_queue q
+        USING ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
+        WHERE q.ctid = ANY (others)
+          AND q."Zeitmarke" = k.z AND q."Absender" = k.a AND q."Betref" = k.b;
+    GET DIAGNOSTICS settled = ROW_COUNT;
+    RETURN taken + settled;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_search_catch_up(integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.zettlix_search_catch_up(integer) TO zettlix_users;
@@ -282,6 +319,10 @@ DECLARE
     first_condition text := '';
     cut boolean := false;
     holding text[];
+    -- The words that hold each term, as parameters: a statement's text may show in an
+    -- error, and the words may be of notes that are no longer public.
+    word_lists text[] := '{}';
+    first_lists text[] := '{}';
     holds text;
     grams text[] := '{}';
     private text := '';
@@ -298,7 +339,7 @@ DECLARE
     found_senders varchar[];
     found_subjects varchar[];
 BEGIN
-    IF words IS NULL THEN
+    IF words IS NULL OR most < 0 THEN
         RETURN;
     END IF;
     FOREACH word IN ARRAY words LOOP
@@ -331,12 +372,17 @@ BEGIN
                 by_words := false;
             END IF;
             worded := true;
+            word_lists := word_lists || pg_catalog.array_to_string(holding, pg_catalog.chr(31));
+            first_lists := first_lists
+                           || pg_catalog.array_to_string(holding[1:first_words], pg_catalog.chr(31));
             words_condition := words_condition || pg_catalog.format(
-                ' AND public.zettlix_words(n.folded) OPERATOR(pg_catalog.&&) %L::text[]',
-                holding);
+                ' AND public.zettlix_words(n.folded) OPERATOR(pg_catalog.&&)'
+                ' pg_catalog.string_to_array($2[%s], pg_catalog.chr(31))',
+                pg_catalog.cardinality(word_lists));
             first_condition := first_condition || pg_catalog.format(
-                ' AND public.zettlix_words(n.folded) OPERATOR(pg_catalog.&&) %L::text[]',
-                holding[1:first_words]);
+                ' AND public.zettlix_words(n.folded) OPERATOR(pg_catalog.&&)'
+                ' pg_catalog.string_to_array($2[%s], pg_catalog.chr(31))',
+                pg_catalog.cardinality(first_lists));
             cut := cut OR pg_catalog.cardinality(holding) > first_words;
         ELSE
             by_words := false;
@@ -346,12 +392,17 @@ BEGIN
         RETURN;
     END IF;
     IF queued THEN
+        -- Note by note from the queue: the planner, which takes folding for cheap, may
+        -- otherwise fold every note before it asks whether it is queued.
         RETURN QUERY EXECUTE
-            'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.notiz n'
-            || ' WHERE (n."Zeitmarke", n."Absender", n."Betref") IN'
-            || ' (SELECT q."Zeitmarke", q."Absender", q."Betref" FROM public.zettlix_search_queue q'
-            || ' WHERE NOT q."Privat" OR q."Absender" = $1)'
-            || ' AND (NOT n."Privat" OR n."Absender" = $1)' || queued_condition || ' LIMIT $2'
+            'SELECT n."Zeitmarke", n."Absender", n."Betref"'
+            || ' FROM (SELECT DISTINCT q."Zeitmarke", q."Absender", q."Betref"'
+            || ' FROM public.zettlix_search_queue q'
+            || ' WHERE NOT q."Privat" OR q."Absender" = $1) k,'
+            || ' LATERAL (SELECT n.* FROM public.notiz n WHERE n."Zeitmarke" = k."Zeitmarke"'
+            || ' AND n."Absender" = k."Absender" AND n."Betref" = k."Betref"'
+            || ' AND (NOT n."Privat" OR n."Absender" = $1) OFFSET 0) n'
+            || ' WHERE TRUE' || queued_condition || ' LIMIT $2'
             USING session_user, most;
         GET DIAGNOSTICS queued_found = ROW_COUNT;
         most := most - queued_found;
@@ -392,7 +443,7 @@ BEGIN
                     || ' AND public.zettlix_part(n."Betref") = ' || part
                     || first_condition || unqueued || ' LIMIT $1) s'
                     INTO found_stamps, found_senders, found_subjects
-                    USING most - pg_catalog.cardinality(stamps);
+                    USING most - pg_catalog.cardinality(stamps), first_lists;
                 stamps := stamps || found_stamps;
                 senders := senders || found_senders;
                 subjects := subjects || found_subjects;
@@ -409,7 +460,7 @@ BEGIN
                 'SELECT n."Zeitmarke", n."Absender", n."Betref" FROM public.zettlix_search_notes n'
                 || ' WHERE NOT n."Privat" AND public.zettlix_part(n."Betref") = ' || part
                 || words_condition || unqueued || ' LIMIT $1'
-                USING most - public_found;
+                USING most - public_found, word_lists;
             GET DIAGNOSTICS found_now = ROW_COUNT;
             public_found := public_found + found_now;
             EXIT WHEN most IS NOT NULL AND public_found >= most;

@@ -13,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-#include <QThread>
 
 #include <set>
 
@@ -37,6 +36,7 @@ private Q_SLOTS:
     void ownPrivateNotesMatchAlike();
     void theIndexFollowsEveryWriter();
     void takingInWaitsForNobody();
+    void takingInLongNotesGoesInParts();
     void aSearchStopsAtMost();
     void olderAndOddServersStillSearch();
     void theServerFoldsAsTheProgram();
@@ -455,39 +455,51 @@ void TestNoteSearch::takingInWaitsForNobody()
         QCOMPARE(found(u"pflaumen"_s), QStringList{});
     });
 
+    // Two who meet the same note: the second leaves it queued, and takes what else there
+    // is. Here the note is deleted while the first takes it in: it is gone from the
+    // search once the first is done, whatever the order.
     change(u"Mirabellen"_s);
-    change(u"Mirabellenkuchen"_s);
-    const auto admin = m_db->open();
-    const auto waiting = [&] {
-        return sql::singleValue(*admin, u"SELECT count(*) FROM pg_stat_activity "
-                                        "WHERE wait_event_type = 'Lock' "
-                                        "AND datname = current_database()"_s);
-    };
+    const auto other = m_db->openAs(Me);
+    other->execSql(waitNoMore);
     {
         Session::Transaction first(*m_me);
-        QCOMPARE(sql::singleValue(*m_me, u"SELECT public.zettlix_search_catch_up(1)"_s), 1);
-        QString secondError;
-        qint64 secondTook = 0;
-        const std::unique_ptr<QThread> second(QThread::create([&] {
-            try {
-                const auto other = m_db->openAs(Me);
-                secondTook = IndexBacklog::catchUp(*other);
-            } catch (const std::exception& e) {
-                secondError = QString::fromUtf8(e.what());
-            }
-        }));
-        second->start();
-        QTRY_COMPARE_WITH_TIMEOUT(waiting(), 1, 30000);
+        QCOMPARE(sql::singleValue(*m_me, u"SELECT public.zettlix_search_catch_up(10)"_s), 1);
+        m_db->runForeignSql(uR"(DELETE FROM notiz WHERE "Betref" = 'Straße')"_s);
+        bert->execSql(uR"(UPDATE notiz SET "Notiz" = 'Quitten' WHERE "Betref" = 'Café')"_s);
+        QCOMPARE(IndexBacklog::catchUp(*other), 1);
+        // The row the first takes, and the one the second left.
+        QCOMPARE(IndexBacklog::size(*other), 2);
         first.commit();
-        second->wait();
-        QCOMPARE(secondError, QString());
-        QCOMPARE(secondTook, 1);
     }
-    QCOMPARE(IndexBacklog::size(*m_me), 0);
-    QCOMPARE(found(u"mirabellen"_s), QStringList{u"Straße"_s});
+    queuedAndTakenIn([this] {
+        QCOMPARE(found(u"mirabellen"_s), QStringList{});
+        QCOMPARE(found(u"quitten"_s), QStringList{u"Café"_s});
+    });
+    const auto admin = m_db->open();
     QCOMPARE(sql::singleValue(*admin, u"SELECT count(*) FROM public.zettlix_search_notes "
-                                      "WHERE folded LIKE '%mirabellenkuchen%'"_s),
-             1);
+                                      "WHERE folded LIKE '%mirabellen%'"_s),
+             0);
+    // A snapshot older than the note's lock would read it as before.
+    TestDatabase::rawSql(*other, u"START TRANSACTION ISOLATION LEVEL REPEATABLE READ"_s);
+    QCOMPARE(TestDatabase::rawSql(*other, u"SELECT public.zettlix_search_catch_up(10)"_s), -1);
+    TestDatabase::rawSql(*other, u"ROLLBACK"_s);
+}
+
+// Each call of the server's taking in reads a megabyte or two of text at most (always
+// one note), so that one stays short however long the notes.
+void TestNoteSearch::takingInLongNotesGoesInParts()
+{
+    if (!TestDatabase::isPostgres())
+        QSKIP("the server's taking in");
+    IndexBacklog::catchUp(*m_me);
+    m_db->runForeignSql(
+        uR"(INSERT INTO notiz SELECT TIMESTAMP '2026-12-16' + make_interval(secs => i), 'bert',
+                'Lang ' || i, repeat('Sehr langer Text ', 36000) || i, FALSE
+            FROM generate_series(1, 3) i)"_s);
+    QCOMPARE(sql::singleValue(*m_me, u"SELECT public.zettlix_search_catch_up(100)"_s), 2);
+    QCOMPARE(sql::singleValue(*m_me, u"SELECT public.zettlix_search_catch_up(100)"_s), 1);
+    QCOMPARE(NoteSearch::find(*m_me, SearchTerms::parse(u"langer text"_s), Me).size(),
+             std::size_t(3));
 }
 
 // A server that reads backslashes in literals the old way, or that an older
@@ -616,6 +628,27 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
     QCOMPARE(TestDatabase::rawSql(*m_me, u"INSERT INTO public.zettlix_search_queue "
                                          "SELECT * FROM public.zettlix_search_queue"_s),
              -1);
+
+    // Another's private notes are taken in by their author alone: nothing of them counts
+    // in a member's backlog or taking in.
+    QCOMPARE(IndexBacklog::size(*m_me), 0);
+    const auto bert = m_db->openAs(u"bert"_s);
+    bert->execSql(
+        uR"(UPDATE notiz SET "Notiz" = 'Tagebuch, neu' WHERE "Betref" = 'Berts Geheimnis')"_s);
+    QCOMPARE(IndexBacklog::size(*m_me), 0);
+    QCOMPARE(IndexBacklog::catchUp(*m_me), 0);
+    QCOMPARE(IndexBacklog::size(*bert), 2);
+    IndexBacklog::catchUp(*bert);
+    QCOMPARE(IndexBacklog::size(*bert), 0);
+    // The words of a note made private stay listed; no answer of the search shows them,
+    // not even an error's.
+    bert->execSql(uR"(UPDATE notiz SET "Privat" = TRUE WHERE "Betref" = 'Straße')"_s);
+    IndexBacklog::catchUp(*bert);
+    QCOMPARE(found(u"gesperrt"_s), QStringList{});
+    for (const int most : {-1, 0})
+        QCOMPARE(
+            asMember(u"SELECT \"Betref\" FROM public.zettlix_search('gesperrt', %1)"_s.arg(most)),
+            QStringList{});
 }
 
 void TestNoteSearch::buildingTellsProgressAndMayStop()
