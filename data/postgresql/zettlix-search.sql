@@ -60,18 +60,30 @@ $$;
 -- The words of a folded text: the runs of ASCII letters and digits and of every character
 -- beyond ASCII, in their order (an index takes each once). A term of such characters lies
 -- inside one word wherever it occurs. A word longer than an index takes comes in pieces
--- of 400 characters, one every 200: a term of up to 200 lies inside one of them. Whoever
--- changes what it gives must build the words' indexes anew (REINDEX).
+-- of 400 characters, one every 200: a term of up to 200 lies inside one of them. The
+-- pieces are cut in one pass: substr() counts the characters of the word from its start
+-- each time. Whoever changes what it gives must build the words' indexes anew (REINDEX).
 CREATE OR REPLACE FUNCTION public.zettlix_words(folded text) RETURNS text[]
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
-SELECT ARRAY(SELECT pg_catalog.substr(w, i, 400)
+SELECT ARRAY(SELECT x.p
     FROM pg_catalog.unnest(pg_catalog.array_remove(pg_catalog.string_to_array(
              pg_catalog.regexp_replace(folded,
                  '[' OPERATOR(pg_catalog.||) pg_catalog.chr(1) OPERATOR(pg_catalog.||)
                      '-/:-@[-`{-' OPERATOR(pg_catalog.||) pg_catalog.chr(127)
-                     OPERATOR(pg_catalog.||) ']+', ' ', 'g'), ' '), '')) w,
-         LATERAL pg_catalog.generate_series(1, GREATEST(
-             pg_catalog.length(w) OPERATOR(pg_catalog.-) 199, 1), 200) i)
+                     OPERATOR(pg_catalog.||) ']+', ' ', 'g'), ' '), '')) WITH ORDINALITY u (w, o),
+         LATERAL (SELECT u.w AS p, 0::bigint AS k
+                  WHERE pg_catalog.length(u.w) OPERATOR(pg_catalog.<=) 200
+                  UNION ALL
+                  SELECT c.piece OPERATOR(pg_catalog.||) COALESCE(c.next, ''), c.k
+                  FROM (SELECT m.c[1] AS piece, m.k,
+                               pg_catalog.lead(m.c[1]) OVER (ORDER BY m.k) AS next
+                        FROM pg_catalog.regexp_matches(
+                                 CASE WHEN pg_catalog.length(u.w) OPERATOR(pg_catalog.>) 200
+                                      THEN u.w END, '.{1,200}', 'g')
+                             WITH ORDINALITY m (c, k)) c
+                  WHERE c.next IS NOT NULL
+                     OR pg_catalog.length(c.piece) OPERATOR(pg_catalog.=) 200) x
+    ORDER BY u.o, x.k)
 $$;
 
 -- The public notes by their words: the few words that hold a term name exactly the notes
@@ -207,7 +219,10 @@ CREATE OR REPLACE FUNCTION public.zettlix_search_catch_up(most integer) RETURNS 
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     most_bytes constant bigint := 1000000;
-    chosen tid[];
+    most_looked constant integer := 10000;
+    r record;
+    taken_bytes bigint := 0;
+    chosen tid[] := '{}';
     others tid[];
     taken integer;
     settled integer;
@@ -218,21 +233,28 @@ BEGIN
     IF current_setting('transaction_isolation') <> 'read committed' THEN
         RAISE EXCEPTION 'zettlix_search_catch_up runs only at isolation level read committed';
     END IF;
-    -- The first rows queued, up to most and to most_bytes of text (the first whatever its
-    -- length), whose notes no other takes in now.
-    SELECT array_agg(c.row) INTO chosen
-    FROM (SELECT q.row, q.z, q.a, q.b,
-                 sum(COALESCE(octet_length(n."Notiz"), 0)) OVER (ORDER BY q.row)
-                     - COALESCE(octet_length(n."Notiz"), 0) AS before
-          FROM (SELECT ctid AS row, "Zeitmarke" AS z, "Absender" AS a, "Betref" AS b
-                FROM public.zettlix_search_queue
-                WHERE NOT "Privat" OR "Absender" = session_user
-                LIMIT GREATEST(most, 0) FOR UPDATE SKIP LOCKED) q
-          LEFT JOIN public.notiz n
-              ON n."Zeitmarke" = q.z AND n."Absender" = q.a AND n."Betref" = q.b) c
-    WHERE c.before < most_bytes
-      AND pg_try_advisory_xact_lock(hashtextextended(
-              c.z::text || chr(31) || c.a || chr(31) || c.b, 1952));
+    IF most IS NULL OR most <= 0 THEN
+        RETURN 0;
+    END IF;
+    -- The first rows queued whose notes no other takes in now, up to most of them and to
+    -- most_bytes of text (the first whatever its length). Rows of notes another holds are
+    -- passed by, as far as most_looked rows down the queue.
+    FOR r IN SELECT q.ctid AS place, q."Zeitmarke" AS z, q."Absender" AS a, q."Betref" AS b,
+                    COALESCE(octet_length(n."Notiz"), 0) AS bytes
+             FROM public.zettlix_search_queue q
+             LEFT JOIN public.notiz n
+                 ON n."Zeitmarke" = q."Zeitmarke" AND n."Absender" = q."Absender"
+                AND n."Betref" = q."Betref"
+             WHERE NOT q."Privat" OR q."Absender" = session_user
+             LIMIT most_looked FOR UPDATE OF q SKIP LOCKED LOOP
+        EXIT WHEN cardinality(chosen) >= most
+                  OR (taken_bytes >= most_bytes AND cardinality(chosen) > 0);
+        -- The key as text whatever the caller's DateStyle: every caller locks the same.
+        CONTINUE WHEN NOT pg_try_advisory_xact_lock(hashtextextended(
+            to_char(r.z, 'YYYYMMDDHH24MISS') || chr(31) || r.a || chr(31) || r.b, 1952));
+        chosen := chosen || r.place;
+        taken_bytes := taken_bytes + r.bytes;
+    END LOOP;
     WITH q AS (
         DELETE FROM public.zettlix_search_queue WHERE ctid = ANY (chosen)
         RETURNING "Zeitmarke", "Absender", "Betref"),
@@ -275,11 +297,15 @@ BEGIN
         LATERAL unnest(public.zettlix_words(s.folded)) w
         WHERE NOT s."Privat"
           AND NOT EXISTS (SELECT FROM public.zettlix_vocabulary v WHERE v.word = w);
-    DELETE FROM public.zettlix_search_queue q
-        USING ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
-        WHERE q.ctid = ANY (others)
-          AND q."Zeitmarke" = k.z AND q."Absender" = k.a AND q."Betref" = k.b;
-    GET DIAGNOSTICS settled = ROW_COUNT;
+    -- Counted as the backlog counts, of the rows the caller may take.
+    WITH d AS (
+        DELETE FROM public.zettlix_search_queue q
+            USING ROWS FROM (unnest(stamps), unnest(senders), unnest(subjects)) k (z, a, b)
+            WHERE q.ctid = ANY (others)
+              AND q."Zeitmarke" = k.z AND q."Absender" = k.a AND q."Betref" = k.b
+            RETURNING q."Privat", q."Absender")
+    SELECT count(*) FILTER (WHERE NOT d."Privat" OR d."Absender" = session_user)
+    INTO settled FROM d;
     RETURN taken + settled;
 END $$;
 REVOKE ALL ON FUNCTION public.zettlix_search_catch_up(integer) FROM PUBLIC;

@@ -459,16 +459,21 @@ void TestNoteSearch::takingInWaitsForNobody()
     // is. Here the note is deleted while the first takes it in: it is gone from the
     // search once the first is done, whatever the order.
     change(u"Mirabellen"_s);
+    // The second writes its dates otherwise: the note is still the same one.
     const auto other = m_db->openAs(Me);
     other->execSql(waitNoMore);
+    other->execSql(u"SET DateStyle = 'German'"_s);
     {
         Session::Transaction first(*m_me);
         QCOMPARE(sql::singleValue(*m_me, u"SELECT public.zettlix_search_catch_up(10)"_s), 1);
+        // More rows of the note the first holds than the second asks for at a time.
+        for (int i = 0; i < 25; ++i)
+            change(u"Mirabellen %1"_s.arg(i));
         m_db->runForeignSql(uR"(DELETE FROM notiz WHERE "Betref" = 'Straße')"_s);
         bert->execSql(uR"(UPDATE notiz SET "Notiz" = 'Quitten' WHERE "Betref" = 'Café')"_s);
-        QCOMPARE(IndexBacklog::catchUp(*other), 1);
-        // The row the first takes, and the one the second left.
-        QCOMPARE(IndexBacklog::size(*other), 2);
+        QCOMPARE(sql::singleValue(*other, u"SELECT public.zettlix_search_catch_up(20)"_s), 1);
+        // The row the first takes, and the ones the second left.
+        QCOMPARE(IndexBacklog::size(*other), 27);
         first.commit();
     }
     queuedAndTakenIn([this] {
@@ -638,7 +643,11 @@ void TestNoteSearch::othersPrivateNotesStayHidden()
     QCOMPARE(IndexBacklog::size(*m_me), 0);
     QCOMPARE(IndexBacklog::catchUp(*m_me), 0);
     QCOMPARE(IndexBacklog::size(*bert), 2);
-    IndexBacklog::catchUp(*bert);
+    // Made public, it is anybody's to take in, with what was queued while it was
+    // private; only what the member may count is counted.
+    bert->execSql(uR"(UPDATE notiz SET "Privat" = FALSE WHERE "Betref" = 'Berts Geheimnis')"_s);
+    QCOMPARE(IndexBacklog::size(*m_me), 1);
+    QCOMPARE(IndexBacklog::catchUp(*m_me), 1);
     QCOMPARE(IndexBacklog::size(*bert), 0);
     // The words of a note made private stay listed; no answer of the search shows them,
     // not even an error's.
