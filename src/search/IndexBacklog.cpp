@@ -109,15 +109,15 @@ qint64 IndexBacklog::catchUp(Session& session,
                              std::optional<qint64> most)
 {
     const qint64 total = std::min(size(session), most.value_or(std::numeric_limits<qint64>::max()));
+    const bool onServer = sql::onPostgres(session);
     qint64 done = 0;
     while (done < total) {
         if (progress && !progress(done, total))
             return done;
-        const qint64 count =
-            std::min<qint64>(sql::onPostgres(session) ? ServerBatch : Batch, total - done);
+        const qint64 count = std::min<qint64>(onServer ? ServerBatch : Batch, total - done);
         // The notes written first; then the rows that lack their words.
         qint64 taken = 0;
-        if (sql::onPostgres(session))
+        if (onServer)
             taken = takeInOnServer(session, count);
         else if (queued(session) > 0)
             taken = takeIn(session, count);
